@@ -1,0 +1,10 @@
+// GoogleTest would print a QString as raw bytes.
+#pragma once
+
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
