@@ -1,8 +1,13 @@
+// The main window: its layout, start-up, the address refresh, its pages and
+// buttons. The tray icon with its menu is in Form1Tray.cpp, the sampling tick
+// with the lights in Form1Traffic.cpp.
 #include "Form1.h"
 
 #include "App.h"
 #include "Form2.h"
+#include "Module1.h"
 #include "SettingsFile.h"
+#include "Twips.h"
 #include "details.h"
 #include "frmAbout.h"
 #include "ig.h"
@@ -11,23 +16,11 @@
 #include "lookups/MacAddress.h"
 #include "lookups/Subnet.h"
 #include "lookups/ipandhost.h"
-#include "settings.h"
-#include "Module1.h"
-#include "NumberText.h"
-#include "Twips.h"
-#include "platform/Kernel32.h"
 #include "platform/Picture.h"
+#include "settings.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-
-#include <cmath>
-#include <cstdint>
-#include <exception>
-#include <iterator>
 
 namespace {
 
@@ -107,28 +100,7 @@ Form1::Form1() : Form(FixedDialog()), background_(LoadPicture(QStringLiteral(":/
     s1->Click = [this] { s1_Click(); };
     g1->Click = [this] { g1_Click(); };
 
-    mnutray = new QMenu(QStringLiteral("Popup"), this);
-    mnutray->setObjectName(QStringLiteral("mnutray"));
-    auto item = [this](const char* name, const QString& caption, void (Form1::*handler)()) {
-        QAction* a = mnutray->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        if (handler)
-            QObject::connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        return a;
-    };
-    mnutrayhide = item("mnutrayhide", QStringLiteral("Hide"), &Form1::mnutrayhide_Click);
-    mnutrayhide->setVisible(false);
-    mnutrayshow = item("mnutrayshow", QStringLiteral("Show"), &Form1::mnutrayshow_Click);
-    mnutrayshow->setVisible(false);
-    mnutraysettings = item("mnutraysettings", QStringLiteral("Settings"), &Form1::mnutraysettings_Click);
-    mnutrayempty = mnutray->addSeparator();
-    mnutrayempty->setObjectName(QStringLiteral("mnutrayempty"));
-    mnutrayabout = item("mnutrayabout", QStringLiteral("About"), &Form1::mnutrayabout_Click);
-    mnutrayempty2 = mnutray->addSeparator();
-    mnutrayempty2->setObjectName(QStringLiteral("mnutrayempty2"));
-    mnutrayexit = item("mnutrayexit", QStringLiteral("Exit"), &Form1::mnutrayexit_Click);
-    // A panel that draws the menu itself announces it this way.
-    QObject::connect(mnutray, &QMenu::aboutToShow, this, [this] { OfferHideOrShow(); });
+    MakeTrayMenu();
 
     for (int i = 1; i <= 12; ++i)
         ImageList1.Add(QStringLiteral(":/tray/light%1.png").arg(i, 2, 10, QLatin1Char('0')));
@@ -214,200 +186,6 @@ void Form1::ipa_Change()
     DNS.DNS();
 }
 
-void Form1::si()
-{
-    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-}
-
-void Form1::ExitSequence()
-{
-    Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
-    ExitProcess(0);
-}
-
-void Form1::closebtn_Click()
-{
-    ExitSequence();
-}
-
-void Form1::Form_Unload(int&)
-{
-    ExitSequence();
-}
-
-void Form1::Form_Terminate()
-{
-    ExitSequence();
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    int cancel = 0;
-    Form_Unload(cancel);
-    event->accept();
-}
-
-LRESULT Form1::WindowProc(UINT uMsg, WPARAM, LPARAM lParam)
-{
-    // The icon's callback message is the mouse-move message, its mouse message
-    // standing in for the x coordinate in pixels.
-    if (uMsg == WM_MOUSEMOVE)
-        Form_MouseMove(0, 0, static_cast<float>(LOWORD(lParam)) * TwipsPerPixel,
-                       static_cast<float>(HIWORD(lParam)) * TwipsPerPixel);
-    return 0;
-}
-
-void Form1::Form_MouseMove(int, int, float X, float)
-{
-    try {
-        const long message = std::lround(X / TwipsPerPixel);
-        switch (message) {
-        case WM_LBUTTONDBLCLK:
-            if (!settings::Instance().isVisible())
-                show();
-            break;
-        case WM_RBUTTONUP:
-            OfferHideOrShow();
-            TrackPopupMenu(mnutray, TPM_RIGHTALIGN | TPM_LEFTBUTTON, hWnd());
-            break;
-        default:
-            break;
-        }
-    } catch (const std::exception& error) {
-        ResetScreenMousePointer();
-        MessageBox(hWnd(), QString::fromLocal8Bit(error.what()),
-                   QStringLiteral("%1 %2.%3 - %4")
-                       .arg(App::ProductName)
-                       .arg(App::Major)
-                       .arg(App::Minor)
-                       .arg(windowTitle()),
-                   MB_OK | MB_ICONINFORMATION);
-    }
-}
-
-QMenu* Form1::NotifyIconMenu(UINT)
-{
-    return mnutray;
-}
-
-void Form1::OfferHideOrShow()
-{
-    if (isVisible()) {
-        mnutrayshow->setVisible(false);
-        mnutrayhide->setVisible(true);
-    }
-    if (!isVisible()) {
-        mnutrayhide->setVisible(false);
-        mnutrayshow->setVisible(true);
-    }
-}
-
-void Form1::Timer1_Timer()
-{
-    UpdateTraffic();
-}
-
-void Form1::FillTip(NOTIFYICONDATA& data, DWORD received, DWORD sent)
-{
-    const QString tip = QStringLiteral("Total Bytes received: ") + ByteCountText(received)
-                        + QStringLiteral("\r\nTotal Bytes sent: ") + ByteCountText(sent) + QChar(0);
-    constexpr qsizetype field = std::size(NOTIFYICONDATA{}.szTip);
-    for (qsizetype i = 0; i < field; ++i)
-        data.szTip[i] = i < tip.size() ? tip[i].unicode() : u' ';
-}
-
-void Form1::UpdateTraffic()
-{
-    IpHelper->Interfaces();
-    // The totals are sums modulo 2^32 and are shown as such, never negative.
-    const auto R = static_cast<DWORD>(IpHelper->BytesReceived());
-    const auto S = static_cast<DWORD>(IpHelper->BytesSent());
-    const std::uint64_t receivedGrowth = IpHelper->ReceivedGrowth();
-    const std::uint64_t sentGrowth = IpHelper->SentGrowth();
-
-    const bool firstTick = ReadByteCountText(Label1->Tag).value_or(0) == 0;
-    if (firstTick) {
-        lblRecv->Tag = ByteCountText(R);
-        lblSent->Tag = ByteCountText(S);
-        Label1->Tag = QStringLiteral("1");
-    } else {
-        // Counted from what each interface moved between ticks, not from the
-        // totals: interfaces that come and go, counters that wrap and counts
-        // far past 4 GiB then leave it true.
-        ReceivedSinceStart += receivedGrowth;
-        SentSinceStart += sentGrowth;
-        lblRecv->Caption(QString::number(ReceivedSinceStart));
-        lblSent->Caption(QString::number(SentSinceStart));
-    }
-
-    // Nothing was counted before the first tick, so whatever it finds grew.
-    const bool receivedGrew = firstTick ? R != 0 : receivedGrowth > 0;
-    const bool sentGrew = firstTick ? S != 0 : sentGrowth > 0;
-
-    Form2& bar = Form2::Instance();
-    bar.br->Caption(ByteCountText(R));
-    bar.bs->Caption(ByteCountText(S));
-
-    const TrafficState state = receivedGrew ? (sentGrew ? TrafficState::Both : TrafficState::Receiving)
-                                            : (sentGrew ? TrafficState::Sending : TrafficState::Idle);
-    switch (state) {
-    case TrafficState::Both:
-        SetLightsBoth();
-        break;
-    case TrafficState::Sending:
-        SetLightsSending();
-        break;
-    case TrafficState::Receiving:
-        SetLightsReceiving();
-        break;
-    case TrafficState::Idle:
-        SetLightsIdle();
-        break;
-    }
-    tby->setVisible(state == TrafficState::Both);
-    noby->setVisible(state == TrafficState::Idle);
-    upby->setVisible(state == TrafficState::Sending);
-    downby->setVisible(state == TrafficState::Receiving);
-
-    FillTip(TrayIconData, R, S);
-    Shell_NotifyIconW(NIM_MODIFY, &TrayIconData);
-}
-
-void Form1::SetLights(int blue, int green, int pink)
-{
-    settings& options = settings::Instance();
-    if (options.si->Value()) {
-        if (options.bl->Value())
-            TrayIconData.hIcon = ImageList1.ExtractIcon(blue);
-        if (options.gl->Value())
-            TrayIconData.hIcon = ImageList1.ExtractIcon(green);
-        if (options.pl->Value())
-            TrayIconData.hIcon = ImageList1.ExtractIcon(pink);
-    }
-    if (!options.si->Value())
-        Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
-}
-
-void Form1::SetLightsIdle()
-{
-    SetLights(5, 1, 9);
-}
-
-void Form1::SetLightsReceiving()
-{
-    SetLights(6, 2, 10);
-}
-
-void Form1::SetLightsSending()
-{
-    SetLights(7, 3, 11);
-}
-
-void Form1::SetLightsBoth()
-{
-    SetLights(8, 4, 12);
-}
-
 void Form1::LoadLightsColor()
 {
     settings& options = settings::Instance();
@@ -475,21 +253,11 @@ void Form1::abtbtn_Click()
     frmAbout::ShowBox();
 }
 
-void Form1::mnutrayabout_Click()
-{
-    abtbtn_Click();
-}
-
 void Form1::stnbtn_Click()
 {
     settings& dialog = settings::Instance();
     dialog.show();
     dialog.raise();
-}
-
-void Form1::mnutraysettings_Click()
-{
-    stnbtn_Click();
 }
 
 void Form1::dbtn_Click()
@@ -507,22 +275,4 @@ void Form1::hidebtn_Click()
     Form2& bar = Form2::Instance();
     bar.mnurcshow->setVisible(true);
     bar.mnurchide->setVisible(false);
-}
-
-void Form1::mnutrayhide_Click()
-{
-    hidebtn_Click();
-}
-
-void Form1::mnutrayshow_Click()
-{
-    show();
-    Form2& bar = Form2::Instance();
-    bar.mnurcshow->setVisible(false);
-    bar.mnurchide->setVisible(true);
-}
-
-void Form1::mnutrayexit_Click()
-{
-    ExitSequence();
 }

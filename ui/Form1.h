@@ -124,6 +124,8 @@ private:
     void LoadDisplayMode();
     // The MAC address, host name and IP address of both windows' labels.
     void LookUpIdentity();
+    // The popup the notification-area icon opens (Form1Tray.cpp).
+    void MakeTrayMenu();
     void SetLights(int blue, int green, int pink);
     // "Hide" while the window is shown, "Show" while it is hidden.
     void OfferHideOrShow();
