@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -20,6 +21,52 @@ QString Field(const std::string& bytes)
 {
     return SettingsFile::FirstField(bytes.data(), bytes.size(), true);
 }
+
+// What is printed on standard error while it lives, through a pipe: a file
+// would be held to the same size limit as the file being written.
+class StandardError {
+public:
+    StandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (::pipe(pipe_) == 0)
+            ::dup2(pipe_[1], 2);
+    }
+    ~StandardError()
+    {
+        Restore();
+        if (pipe_[0] >= 0)
+            ::close(pipe_[0]);
+    }
+    // The lines printed that tell of a setting not kept.
+    QStringList NotSaved()
+    {
+        Restore();
+        QByteArray printed;
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(pipe_[0], chunk, sizeof chunk)) > 0)
+            printed.append(chunk, n);
+        return QString::fromLocal8Bit(printed)
+            .split(QLatin1Char('\n'))
+            .filter(QStringLiteral(" was not saved: "));
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        ::close(pipe_[1]);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+};
 
 TEST(SettingsFileReader, TakesTheFirstFieldOfTheFirstLine)
 {
@@ -101,15 +148,23 @@ TEST_F(SettingsFiles, WriterMakesTheExactRecords)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"x.ini"})) << "no temporary left";
 }
 
-TEST_F(SettingsFiles, FolderThatCannotBeWrittenStaysSilent)
+TEST_F(SettingsFiles, FolderThatCannotBeWrittenClosesAndSaysSoOnStandardErrorOnly)
 {
     platform.appPath = QStringLiteral("/proc/self"); // not writable, not even by root
     settings& d = settings::Instance();
     d.show();
     d.gl->click();
+    StandardError printed;
     d.apbtn->click();
+    const QStringList said = printed.NotSaved();
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(platform.boxes.empty());
+    // One line a file, naming it and why.
+    ASSERT_EQ(said.size(), 2) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Corvane: /proc/self/settings.ini was not saved: ")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("Corvane: /proc/self/config.ini was not saved: ")))
+        << said[1].toStdString();
     EXPECT_FALSE(SettingsFile::WriteRecord(QStringLiteral("/proc/self/settings.ini"), QStringLiteral("x")));
     EXPECT_FALSE(SettingsFile::WriteRecord(folder.filePath(QStringLiteral("no/such/folder.ini")),
                                            QStringLiteral("x")));
@@ -193,10 +248,15 @@ TEST_F(SettingsFiles, FailedWriteKeepsThePreviousFile)
     rlimit small = before;
     small.rlim_cur = 8;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    StandardError printed;
     const bool written = SettingsFile::WriteRecord(Path("settings.ini"), QStringLiteral("Green Lights"));
+    const QStringList said = printed.NotSaved();
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
+    EXPECT_EQ(said,
+              QStringList(QStringLiteral("Corvane: %1 was not saved: %2")
+                              .arg(Path("settings.ini"), QString::fromLocal8Bit(std::strerror(EFBIG)))));
     EXPECT_EQ(Read("settings.ini"), QByteArray("\"Pink Lights\"\r\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"settings.ini"}))
         << "no temporary left";

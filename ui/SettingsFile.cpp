@@ -1,11 +1,14 @@
 #include "SettingsFile.h"
 
+#include "App.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QFile>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,21 +52,31 @@ bool WriteAll(int fd, const char* bytes, std::size_t length)
 // Where the record is to go: the path itself, or for a symbolic link the
 // regular file it leads to. Nothing when something else stands there (a
 // FIFO, a device, a folder, a link that leads nowhere): that is left alone.
-// `mode` gets the permissions of the file being replaced, if any.
-std::optional<QByteArray> Destination(const QByteArray& path, std::optional<mode_t>& mode)
+// `mode` gets the permissions of the file being replaced, if any; `error` the
+// reason there is nothing, 0 when something other than a regular file is there.
+std::optional<QByteArray> Destination(const QByteArray& path, std::optional<mode_t>& mode, int& error)
 {
+    error = 0;
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return errno == ENOENT ? std::optional<QByteArray>(path) : std::nullopt;
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return path;
+        error = errno;
+        return std::nullopt;
+    }
     QByteArray target = path;
     if (S_ISLNK(st.st_mode)) {
         char* real = ::realpath(path.constData(), nullptr);
-        if (!real)
+        if (!real) {
+            error = errno;
             return std::nullopt;
+        }
         target = QByteArray(real);
         std::free(real);
-        if (::stat(target.constData(), &st) != 0)
+        if (::stat(target.constData(), &st) != 0) {
+            error = errno;
             return std::nullopt;
+        }
     }
     if (!S_ISREG(st.st_mode))
         return std::nullopt;
@@ -128,6 +141,15 @@ std::optional<QString> SettingsFile::ReadFirstField(const QString& path)
 
 bool SettingsFile::WriteRecord(const QString& path, const QString& word)
 {
+    // The dialog closes whatever happens here, so this line is all that tells
+    // the user the choice will be lost at the next start.
+    const auto fail = [&path](int error) {
+        const char* why = error ? std::strerror(error) : "something other than a regular file stands there";
+        std::fprintf(stderr, "%s: %s was not saved: %s\n", qPrintable(App::ProductName),
+                     QFile::encodeName(path).constData(), why);
+        return false;
+    };
+
     QByteArray record;
     record.reserve(word.size() + 4);
     record += '"';
@@ -136,9 +158,10 @@ bool SettingsFile::WriteRecord(const QString& path, const QString& word)
     record += "\"\r\n";
 
     std::optional<mode_t> mode;
-    const std::optional<QByteArray> target = Destination(QFile::encodeName(path), mode);
+    int error = 0;
+    const std::optional<QByteArray> target = Destination(QFile::encodeName(path), mode, error);
     if (!target)
-        return false;
+        return fail(error);
 
     // The record goes to a new file beside the old one, which is replaced only
     // once every byte has been written and flushed to the disk: a full disk or
@@ -149,16 +172,23 @@ bool SettingsFile::WriteRecord(const QString& path, const QString& word)
         temporary = *target + ".tmp" + QByteArray::number(::getpid()) + '.' + QByteArray::number(attempt);
         file.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (file.fd < 0 && errno != EEXIST)
-            return false;
+            return fail(errno);
     }
     if (file.fd < 0)
-        return false;
+        return fail(EEXIST);
+    errno = 0;
     const bool written = (!mode || ::fchmod(file.fd, *mode) == 0)
                          && WriteAll(file.fd, record.constData(), static_cast<std::size_t>(record.size()))
                          && ::fsync(file.fd) == 0;
-    if (!file.Close() || !written || ::rename(temporary.constData(), target->constData()) != 0) {
+    // A write that takes nothing without saying why counts as a broken device.
+    error = written ? 0 : (errno ? errno : EIO);
+    if (!file.Close() && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), target->constData()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temporary.constData());
-        return false;
+        return fail(error);
     }
     // The rename itself reaches the disk with the folder.
     const qsizetype slash = target->lastIndexOf('/');

@@ -35,7 +35,8 @@ QString FirstField(const char* bytes, std::size_t length, bool whole);
 // previous file as it was. A symbolic link keeps pointing at its regular file,
 // which gets the record. False, with nothing changed, when the folder cannot
 // be written or something other than a regular file (or a link to one) stands
-// at the path: a FIFO or a device is never written through.
+// at the path: a FIFO or a device is never written through. A failure is
+// told in one line on standard error, naming the file and the reason.
 bool WriteRecord(const QString& path, const QString& word);
 
 } // namespace SettingsFile
