@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra)
-DESKTOP_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick)
+# What run needs to show Corvane where there is no display (tests/e2e/lib.sh).
+DESKTOP_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick procps)
 TEST_PACKAGES=(libgtest-dev tesseract-ocr tesseract-ocr-eng iproute2 procps clang-14 libclang-rt-14-dev
     dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 binutils dbus-daemon python3-gi)
 
@@ -22,7 +23,11 @@ install_missing() {
     if [ "$(id -u)" -ne 0 ]; then
         local need="Installing the missing packages (${missing[*]}) needs root, or a user with sudo rights."
         command -v sudo >/dev/null || { echo "$need sudo is not installed here: run this command as root." >&2; exit 1; }
-        sudo -v || { echo "$need $(id -un) may not use sudo: run this command as root, or as a user with sudo rights." >&2; exit 1; }
+        # Asked the way apt-get will be run: a rule without a password answers
+        # at once (sudo -v would still ask one of a user who has none); any
+        # other may ask for the password here.
+        sudo -n true 2>/dev/null || sudo true ||
+            { echo "$need $(id -un) may not use sudo: run this command as root, or as a user with sudo rights." >&2; exit 1; }
         as_root=(sudo)
     fi
     echo "Installing: ${missing[*]}"
@@ -75,7 +80,31 @@ run() {
 }
 
 SUMMARY=()
+SKIPPED_WHY=()
 STATUS=0
+
+# skip_reasons JUNIT: "name: reason" of each test the run skipped, the reason
+# taken from the test's own words (a script's "SKIPPED: ..." line, the line
+# after GoogleTest's "Skipped").
+skip_reasons() {
+    awk '
+        function unescape(t) {
+            gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t); gsub(/&apos;/, "\047", t)
+            gsub(/&amp;/, "\\&", t); return t
+        }
+        function flush() { if (name != "") print name ": " (why != "" ? why : "no reason given"); name = "" }
+        /<testcase / {
+            flush(); skipped = ($0 ~ /status="notrun"/); why = ""; after = 0
+            if (skipped) { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); name = unescape(name) }
+            next
+        }
+        !skipped { next }
+        after { why = (why != "" ? why "; " : "") unescape($0); after = 0; next }
+        /: Skipped$/ { after = 1; next }
+        /SKIPPED: / { line = $0; sub(/.*SKIPPED: /, "", line); why = (why != "" ? why "; " : "") unescape(line) }
+        END { flush() }
+    ' "$1"
+}
 
 # run_ctest DIR [CTEST OPTIONS...]: runs the tests of DIR and prints how many
 # ran, passed, were skipped and failed. Running no test at all is a failure.
@@ -89,6 +118,8 @@ run_ctest() {
         # The counts are the attributes of the one <testsuite>, at the top.
         count() { grep -m1 -oE "\\b$1=\"[0-9]+\"" "$junit" | tr -cd '0-9'; }
         tests=$(count tests) failures=$(count failures) skipped=$(count skipped) disabled=$(count disabled)
+        local why
+        while IFS= read -r why; do SKIPPED_WHY+=("$dir: $why"); done < <(skip_reasons "$junit")
     fi
     local line="$dir: ${tests:-0} tests, $((tests - failures - skipped - disabled)) passed, $((skipped + disabled)) skipped, $failures failed"
     [ "$rc" -eq 0 ] || line+=" (ctest exit $rc)"
@@ -117,6 +148,10 @@ test_all() {
     SUMMARY+=("$line")
     echo "Summary:"
     printf '  %s\n' "${SUMMARY[@]}"
+    if [ ${#SKIPPED_WHY[@]} -gt 0 ]; then
+        echo "Skipped, and why:"
+        printf '  %s\n' "${SKIPPED_WHY[@]}"
+    fi
     [ "$STATUS" -eq 0 ] && echo "All tests passed." || echo "SOME TESTS FAILED."
     return "$STATUS"
 }
