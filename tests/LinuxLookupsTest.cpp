@@ -498,10 +498,21 @@ TEST_F(LeaseFiles, NetworkdServerOfTheAddressHeld)
 {
     Write(Path("4"), "# This is private data. Do not parse.\nADDRESS=192.168.1.50\nNETMASK=255.255.255.0\n"
                      "ROUTER=192.168.1.1\nSERVER_ADDRESS=192.168.1.1\nLIFETIME=86400\n");
-    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("10.0.0.1"), Ip("192.168.1.50")}), "192.168.1.1");
+    const std::time_t now = std::time(nullptr);
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("10.0.0.1"), Ip("192.168.1.50")}, now), "192.168.1.1");
     // The same index in another network namespace is another interface.
-    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.51")}), std::nullopt);
-    EXPECT_EQ(NetworkdServerFromFile(Path("5"), {Ip("192.168.1.50")}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.51")}, now), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(Path("5"), {Ip("192.168.1.50")}, now), std::nullopt);
+    // The lifetime counts from the time the file was written.
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.50")}, now + 86400 + 5), std::nullopt);
+    const std::string lease = "ADDRESS=192.168.1.50\nSERVER_ADDRESS=192.168.1.1\n";
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=120\n", {Ip("192.168.1.50")}, Now, Now + 119),
+              "192.168.1.1");
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=120\n", {Ip("192.168.1.50")}, Now, Now + 120),
+              std::nullopt);
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=4294967295\n", {Ip("192.168.1.50")}, 0, Now),
+              "192.168.1.1");
+    EXPECT_EQ(NetworkdServerInForce(lease, {Ip("192.168.1.50")}, 0, Now), "192.168.1.1");
     EXPECT_EQ(NetworkdLeasePath(7), "/run/systemd/netif/leases/7");
 }
 
@@ -549,8 +560,12 @@ TEST_F(LeaseFiles, DhcpcdServerIdentifierOption)
     // Without the overload option the field is a file name, not options.
     EXPECT_EQ(DhcpcdServerFromLease(DhcpMessage("\xff", file)), "");
 
-    EXPECT_EQ(DhcpcdLeasePaths("eth0").front(), "/var/lib/dhcpcd/eth0.lease");
-    EXPECT_TRUE(DhcpcdLeasePaths("../etc").empty());
+    // The names dhcpcd 9 and dhcpcd 6 to 8 give, with a network's name or without.
+    for (const char* name : {"eth0.lease", "eth0-Home-Net.lease", "dhcpcd-eth0.lease", "dhcpcd-eth0-x.lease"})
+        EXPECT_TRUE(DhcpcdLeaseNameFits(name, "eth0")) << name;
+    for (const char* name :
+         {"eth0.lease6", "eth0.5.lease", "eth01.lease", "eth0-.lease", "xeth0.lease", "eth0"})
+        EXPECT_FALSE(DhcpcdLeaseNameFits(name, "eth0")) << name;
 }
 
 TEST_F(LeaseFiles, ResolvConfServersInOrderBehindComments)
@@ -650,7 +665,7 @@ TEST_F(LeaseFiles, HugeFileIsReadOnlyUpToTheCap)
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), DefaultFileCap);
     EXPECT_EQ(ReadResolvConf(path).nameservers.size(), 0u);
-    EXPECT_EQ(NetworkdServerFromFile(path, {Ip("10.9.8.6")}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(path, {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_EQ(DhclientServerFromFiles({path}, "eth0", {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_EQ(DhcpcdServerFromFiles({path}, {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -661,7 +676,7 @@ TEST_F(LeaseFiles, WhatIsNoRegularFileIsNotRead)
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ReadFileCapped(fifo).has_value());
-    EXPECT_EQ(NetworkdServerFromFile(fifo, {}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(fifo, {}, Now), std::nullopt);
     EXPECT_FALSE(ReadFileCapped("/dev/zero").has_value());
     EXPECT_FALSE(ReadFileCapped(dir.path().toStdString()).has_value());
 }
