@@ -2,6 +2,7 @@
 // against what the machine shows elsewhere (the C library, sysfs, /proc,
 // resolv.conf), and the lease and resolver file readers on sample and
 // hostile files.
+#include "LinuxNamespaces.h"
 #include "QtPrinters.h"
 #include "lookups/DHCP.h"
 #include "lookups/DNS.h"
@@ -55,25 +56,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Trimmed(std::string s)
 {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
         s.pop_back();
     return s;
-}
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // IPv4 addresses of this machine by interface name.
@@ -726,53 +713,6 @@ TEST(Ipv4Texts, StrictDottedQuads)
 // that unshares them sees a machine of the test's making (its interfaces,
 // /etc/hosts, resolv.conf, host name and lease files), while the rest of the
 // process stays where it is. Whatever is made there goes with the thread.
-
-bool Sh(const std::string& command)
-{
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The Linux back end, with message boxes noted instead of shown (they may
-// not be shown from this thread), installed while it lives.
-class QuietLinuxBackend : public LinuxBackend {
-public:
-    QuietLinuxBackend() { InstallBackend(this); }
-    ~QuietLinuxBackend() override { InstallBackend(nullptr); }
-    QuietLinuxBackend(const QuietLinuxBackend&) = delete;
-    QuietLinuxBackend& operator=(const QuietLinuxBackend&) = delete;
-
-    int MessageBox(HWND, const QString& text, const QString&, UINT) override
-    {
-        boxes << text;
-        return IDOK;
-    }
-    QStringList boxes;
-};
-
-// Moves the calling thread into new namespaces of the kinds in `flags`; with
-// a mount namespace, its mounts are made private so nothing done there is
-// seen outside.
-::testing::AssertionResult Unshare(int flags)
-{
-    if (::unshare(flags) != 0)
-        return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
-    if ((flags & CLONE_NEWNS) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return ::testing::AssertionFailure() << "private mounts: " << std::strerror(errno);
-    return ::testing::AssertionSuccess();
-}
-
-// Mounts an empty file system over `dir`, in this thread's mount namespace.
-bool EmptyOver(const char* dir)
-{
-    return ::mount("cv9a", dir, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") == 0;
-}
-
-// Shows the file `path` in place of `target`, in this thread's mount namespace.
-bool FileOver(const std::string& path, const char* target)
-{
-    return ::mount(path.c_str(), target, nullptr, MS_BIND, nullptr) == 0;
-}
 
 std::vector<std::string> AddressesOf(const HOSTENT* host)
 {
