@@ -89,9 +89,8 @@ QDBusMessage NetworkManagerAnswers::Call(const QDBusMessage& call)
 NetworkManagerDhcp NetworkManagerAnswers::Of(const QString& ifname)
 {
     const std::uint64_t pass = looppass::Current();
-    if (pass == 0 || pass != pass_ || fresh_) {
+    if (pass == 0 || pass != pass_) {
         pass_ = pass;
-        fresh_ = false;
         deadline_ = Clock::now() + std::chrono::milliseconds(BudgetMs);
         silent_ = false;
         running_.reset();
@@ -159,6 +158,8 @@ NetworkManagerDhcp AskNetworkManager(const QString& ifname)
     // Qt's bus connections need the application's event machinery.
     if (!QCoreApplication::instance() || ifname.isEmpty())
         return {};
-    static NetworkManagerAnswers systemBus(QDBusConnection::systemBus());
-    return systemBus.Of(ifname);
+    // Kept to the end of the process: a bus connection must not outlive the
+    // application's bus machinery, which static destruction would let it do.
+    static auto* const systemBus = new NetworkManagerAnswers(QDBusConnection::systemBus());
+    return systemBus->Of(ifname);
 }

@@ -56,8 +56,7 @@ private:
     NetworkManagerDhcp Ask(const QString& ifname);
 
     QDBusConnection bus_;
-    std::uint64_t pass_ = 0;
-    bool fresh_ = true;
+    std::uint64_t pass_ = 0; // the pass the answers are of; 0 for none
     Clock::time_point deadline_;
     bool silent_ = false;         // a call found no answer in time this pass
     std::optional<bool> running_; // NetworkManager is on the bus
