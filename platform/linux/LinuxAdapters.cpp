@@ -34,6 +34,7 @@ void PutAddress(IP_ADDR_STRING& entry, const Ipv4Bytes& address, const Ipv4Bytes
         PutText(entry.IpMask.String, Ipv4Text(*mask));
     entry.Context = context;
 }
+
 // dhcpcd's answer on the first of its control sockets for `ifname` that
 // answers. Asked at most once per interface in a pass of the event loop, and
 // all the waits of one pass together stay short: the window waits for it.
