@@ -2,6 +2,7 @@
 // against what the machine shows elsewhere (the C library, sysfs, /proc,
 // resolv.conf), and the lease and resolver file readers on sample and
 // hostile files.
+#include "LinuxNamespaces.h"
 #include "QtPrinters.h"
 #include "lookups/DHCP.h"
 #include "lookups/DNS.h"
@@ -55,25 +56,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Trimmed(std::string s)
 {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
         s.pop_back();
     return s;
-}
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // IPv4 addresses of this machine by interface name.
@@ -498,10 +485,21 @@ TEST_F(LeaseFiles, NetworkdServerOfTheAddressHeld)
 {
     Write(Path("4"), "# This is private data. Do not parse.\nADDRESS=192.168.1.50\nNETMASK=255.255.255.0\n"
                      "ROUTER=192.168.1.1\nSERVER_ADDRESS=192.168.1.1\nLIFETIME=86400\n");
-    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("10.0.0.1"), Ip("192.168.1.50")}), "192.168.1.1");
+    const std::time_t now = std::time(nullptr);
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("10.0.0.1"), Ip("192.168.1.50")}, now), "192.168.1.1");
     // The same index in another network namespace is another interface.
-    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.51")}), std::nullopt);
-    EXPECT_EQ(NetworkdServerFromFile(Path("5"), {Ip("192.168.1.50")}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.51")}, now), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(Path("5"), {Ip("192.168.1.50")}, now), std::nullopt);
+    // The lifetime counts from the time the file was written.
+    EXPECT_EQ(NetworkdServerFromFile(Path("4"), {Ip("192.168.1.50")}, now + 86400 + 5), std::nullopt);
+    const std::string lease = "ADDRESS=192.168.1.50\nSERVER_ADDRESS=192.168.1.1\n";
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=120\n", {Ip("192.168.1.50")}, Now, Now + 119),
+              "192.168.1.1");
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=120\n", {Ip("192.168.1.50")}, Now, Now + 120),
+              std::nullopt);
+    EXPECT_EQ(NetworkdServerInForce(lease + "LIFETIME=4294967295\n", {Ip("192.168.1.50")}, 0, Now),
+              "192.168.1.1");
+    EXPECT_EQ(NetworkdServerInForce(lease, {Ip("192.168.1.50")}, 0, Now), "192.168.1.1");
     EXPECT_EQ(NetworkdLeasePath(7), "/run/systemd/netif/leases/7");
 }
 
@@ -549,8 +547,12 @@ TEST_F(LeaseFiles, DhcpcdServerIdentifierOption)
     // Without the overload option the field is a file name, not options.
     EXPECT_EQ(DhcpcdServerFromLease(DhcpMessage("\xff", file)), "");
 
-    EXPECT_EQ(DhcpcdLeasePaths("eth0").front(), "/var/lib/dhcpcd/eth0.lease");
-    EXPECT_TRUE(DhcpcdLeasePaths("../etc").empty());
+    // The names dhcpcd 9 and dhcpcd 6 to 8 give, with a network's name or without.
+    for (const char* name : {"eth0.lease", "eth0-Home-Net.lease", "dhcpcd-eth0.lease", "dhcpcd-eth0-x.lease"})
+        EXPECT_TRUE(DhcpcdLeaseNameFits(name, "eth0")) << name;
+    for (const char* name :
+         {"eth0.lease6", "eth0.5.lease", "eth01.lease", "eth0-.lease", "xeth0.lease", "eth0"})
+        EXPECT_FALSE(DhcpcdLeaseNameFits(name, "eth0")) << name;
 }
 
 TEST_F(LeaseFiles, ResolvConfServersInOrderBehindComments)
@@ -650,7 +652,7 @@ TEST_F(LeaseFiles, HugeFileIsReadOnlyUpToTheCap)
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), DefaultFileCap);
     EXPECT_EQ(ReadResolvConf(path).nameservers.size(), 0u);
-    EXPECT_EQ(NetworkdServerFromFile(path, {Ip("10.9.8.6")}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(path, {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_EQ(DhclientServerFromFiles({path}, "eth0", {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_EQ(DhcpcdServerFromFiles({path}, {Ip("10.9.8.6")}, Now), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -661,7 +663,7 @@ TEST_F(LeaseFiles, WhatIsNoRegularFileIsNotRead)
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ReadFileCapped(fifo).has_value());
-    EXPECT_EQ(NetworkdServerFromFile(fifo, {}), std::nullopt);
+    EXPECT_EQ(NetworkdServerFromFile(fifo, {}, Now), std::nullopt);
     EXPECT_FALSE(ReadFileCapped("/dev/zero").has_value());
     EXPECT_FALSE(ReadFileCapped(dir.path().toStdString()).has_value());
 }
@@ -711,53 +713,6 @@ TEST(Ipv4Texts, StrictDottedQuads)
 // that unshares them sees a machine of the test's making (its interfaces,
 // /etc/hosts, resolv.conf, host name and lease files), while the rest of the
 // process stays where it is. Whatever is made there goes with the thread.
-
-bool Sh(const std::string& command)
-{
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The Linux back end, with message boxes noted instead of shown (they may
-// not be shown from this thread), installed while it lives.
-class QuietLinuxBackend : public LinuxBackend {
-public:
-    QuietLinuxBackend() { InstallBackend(this); }
-    ~QuietLinuxBackend() override { InstallBackend(nullptr); }
-    QuietLinuxBackend(const QuietLinuxBackend&) = delete;
-    QuietLinuxBackend& operator=(const QuietLinuxBackend&) = delete;
-
-    int MessageBox(HWND, const QString& text, const QString&, UINT) override
-    {
-        boxes << text;
-        return IDOK;
-    }
-    QStringList boxes;
-};
-
-// Moves the calling thread into new namespaces of the kinds in `flags`; with
-// a mount namespace, its mounts are made private so nothing done there is
-// seen outside.
-::testing::AssertionResult Unshare(int flags)
-{
-    if (::unshare(flags) != 0)
-        return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
-    if ((flags & CLONE_NEWNS) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return ::testing::AssertionFailure() << "private mounts: " << std::strerror(errno);
-    return ::testing::AssertionSuccess();
-}
-
-// Mounts an empty file system over `dir`, in this thread's mount namespace.
-bool EmptyOver(const char* dir)
-{
-    return ::mount("cv9a", dir, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") == 0;
-}
-
-// Shows the file `path` in place of `target`, in this thread's mount namespace.
-bool FileOver(const std::string& path, const char* target)
-{
-    return ::mount(path.c_str(), target, nullptr, MS_BIND, nullptr) == 0;
-}
 
 std::vector<std::string> AddressesOf(const HOSTENT* host)
 {

@@ -1,20 +1,25 @@
 #include "LinuxNetServices.h"
 
 #include "InterfaceType.h"
+#include "LoopPass.h"
 #include "NetConfig.h"
 #include "NetServicesParts.h"
 #include "NetworkManagerDhcp.h"
 
 #include "platform/NetworkParams.h"
 #include "platform/linux/files/DhclientLease.h"
+#include "platform/linux/files/DhcpcdControl.h"
 #include "platform/linux/files/DhcpcdLease.h"
 #include "platform/linux/files/NetworkdLease.h"
 #include "platform/linux/files/ResolvConf.h"
 #include "platform/linux/files/CappedFile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 
 namespace {
@@ -29,16 +34,48 @@ void PutAddress(IP_ADDR_STRING& entry, const Ipv4Bytes& address, const Ipv4Bytes
         PutText(entry.IpMask.String, Ipv4Text(*mask));
     entry.Context = context;
 }
+
+// dhcpcd's answer on the first of its control sockets for `ifname` that
+// answers. Asked at most once per interface in a pass of the event loop, and
+// all the waits of one pass together stay short: the window waits for it.
+std::optional<std::string> DhcpcdReplyOf(const std::string& ifname)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Budget = std::chrono::milliseconds(100);
+    static std::uint64_t pass = 0;
+    static Clock::time_point deadline;
+    static std::map<std::string, std::optional<std::string>> replies;
+    const std::uint64_t current = looppass::Current();
+    if (current == 0 || current != pass) {
+        pass = current;
+        deadline = Clock::now() + Budget;
+        replies.clear();
+    }
+    if (const auto known = replies.find(ifname); known != replies.end())
+        return known->second;
+    std::optional<std::string> reply;
+    for (const std::string& socket : DhcpcdControlSockets(ifname)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || (reply = AskDhcpcd(socket, ifname, static_cast<int>(left))))
+            break;
+    }
+    replies[ifname] = reply;
+    return reply;
+}
+
 // The DHCP server of the lease the interface holds, from whichever client
 // manages it: "" when that lease names no server, nothing when the interface
 // holds no lease and so has a fixed address. A lease counts only for an
-// address the interface holds now: systemd-networkd and NetworkManager tell
-// of a lease only while it is bound; dhclient's and dhcpcd's records outlive
-// their client and the network they came from, so they must not have expired.
+// address the interface holds now and while it is in force: NetworkManager
+// tells of a lease only while it is bound; the lease files of
+// systemd-networkd, dhclient and dhcpcd outlive their client and the network
+// they came from, so they must not have expired. dhcpcd keeps its files for
+// root alone; any user may ask a running dhcpcd instead.
 std::optional<std::string> DhcpOf(const netconfig::Link& link, const std::vector<Ipv4Bytes>& held,
+                                  const std::vector<std::string>& names,
                                   const std::vector<std::string>& dhclientFiles, std::time_t now)
 {
-    if (auto server = NetworkdServerFromFile(NetworkdLeasePath(link.index), held))
+    if (auto server = NetworkdServerFromFile(NetworkdLeasePath(link.index), held, now))
         return server;
     const NetworkManagerDhcp nm = AskNetworkManager(QString::fromStdString(link.name));
     const auto nmAddress = ParseIpv4(nm.address);
@@ -46,7 +83,14 @@ std::optional<std::string> DhcpOf(const netconfig::Link& link, const std::vector
         return nm.server;
     if (auto server = DhclientServerFromFiles(dhclientFiles, link.name, held, now))
         return server;
-    return DhcpcdServerFromFiles(DhcpcdLeasePaths(link.name), held, now);
+    bool unreadable = false;
+    const std::vector<std::string> files = DhcpcdLeaseFiles(link.name, names, &unreadable);
+    if (auto server = DhcpcdServerFromFiles(files, held, now, &unreadable))
+        return server;
+    if (!unreadable)
+        return std::nullopt;
+    const auto reply = DhcpcdReplyOf(link.name);
+    return reply ? DhcpcdServerFromReply(*reply, held) : std::nullopt;
 }
 
 } // namespace
@@ -57,6 +101,9 @@ std::vector<LinuxNetServices::Adapter> LinuxNetServices::ReadAdapters()
     const auto route = netconfig::ReadDefaultRoute();
     const std::vector<std::string> dhclientFiles = DhclientLeaseFiles();
     const std::time_t now = std::time(nullptr);
+    std::vector<std::string> names;
+    for (const netconfig::Link& link : links)
+        names.push_back(link.name);
 
     std::vector<Adapter> adapters;
     for (const netconfig::Link& link : links) {
@@ -96,7 +143,7 @@ std::vector<LinuxNetServices::Adapter> LinuxNetServices::ReadAdapters()
         std::vector<Ipv4Bytes> held;
         for (const netconfig::Address* a : own)
             held.push_back(a->address);
-        const std::optional<std::string> dhcp = DhcpOf(link, held, dhclientFiles, now);
+        const std::optional<std::string> dhcp = DhcpOf(link, held, names, dhclientFiles, now);
         info.DhcpEnabled = dhcp ? 1 : 0;
         if (dhcp) {
             if (auto server = ParseIpv4(*dhcp))

@@ -1,26 +1,34 @@
 #include "NetworkManagerDhcp.h"
 
+#include "LoopPass.h"
+
 #include "platform/linux/files/Ipv4Text.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+
+#include <algorithm>
 
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.NetworkManager");
 
-// The value of a D-Bus property, or an invalid variant.
-QVariant Property(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
-                  int timeoutMs)
+QDBusMessage PropertyCall(const QString& path, const QString& interface, const QString& name)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         Service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interface << name;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    return call;
+}
+
+// The value in a property's reply, or an invalid variant.
+QVariant PropertyValue(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QVariant value = reply.arguments().constFirst();
@@ -60,45 +68,81 @@ std::string DhcpAddressFromOptions(const QVariantMap& options)
     return AddressOption(options, QStringLiteral("ip_address"));
 }
 
-NetworkManagerDhcp AskNetworkManager(const QString& ifname, int timeoutMs)
+NetworkManagerAnswers::NetworkManagerAnswers(const QDBusConnection& bus) : bus_(bus)
+{
+}
+
+QDBusMessage NetworkManagerAnswers::Call(const QDBusMessage& call)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (silent_ || left <= 0)
+        return call.createErrorReply(QDBusError::Timeout, QString());
+    // A timeout of 0 would be the bus's default of 25 s.
+    const QDBusMessage reply =
+        bus_.call(call, QDBus::Block, static_cast<int>(std::min<long long>(left, CallMs)));
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        silent_ = true;
+    return reply;
+}
+
+NetworkManagerDhcp NetworkManagerAnswers::Of(const QString& ifname)
+{
+    const std::uint64_t pass = looppass::Current();
+    if (pass == 0 || pass != pass_) {
+        pass_ = pass;
+        deadline_ = Clock::now() + std::chrono::milliseconds(BudgetMs);
+        silent_ = false;
+        running_.reset();
+        answers_.clear();
+    }
+    if (ifname.isEmpty() || !bus_.isConnected())
+        return {};
+    const auto known = answers_.constFind(ifname);
+    if (known != answers_.constEnd())
+        return *known;
+    NetworkManagerDhcp answer = Ask(ifname);
+    // An answer cut short by the time is no answer for the pass either.
+    answers_.insert(ifname, answer);
+    return answer;
+}
+
+NetworkManagerDhcp NetworkManagerAnswers::Ask(const QString& ifname)
 {
     NetworkManagerDhcp answer;
-    // Qt's bus connections need the application's event machinery.
-    if (!QCoreApplication::instance() || ifname.isEmpty())
-        return answer;
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return answer;
     // Asking the bus first keeps a missing NetworkManager from being started
     // on demand, or waited for.
-    QDBusMessage owner = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    owner << Service;
-    const QDBusMessage running = bus.call(owner, QDBus::Block, timeoutMs);
-    if (running.type() != QDBusMessage::ReplyMessage || running.arguments().isEmpty()
-        || !running.arguments().constFirst().toBool())
+    if (!running_) {
+        QDBusMessage owner = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        owner << Service;
+        const QDBusMessage reply = Call(owner);
+        running_ = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   && reply.arguments().constFirst().toBool();
+    }
+    if (!*running_)
         return answer;
 
     QDBusMessage find =
         QDBusMessage::createMethodCall(Service, QStringLiteral("/org/freedesktop/NetworkManager"), Service,
                                        QStringLiteral("GetDeviceByIpIface"));
     find << ifname;
-    const QDBusMessage device = bus.call(find, QDBus::Block, timeoutMs);
+    const QDBusMessage device = Call(find);
     if (device.type() != QDBusMessage::ReplyMessage || device.arguments().isEmpty())
         return answer;
     const QString devicePath = ObjectPath(device.arguments().constFirst());
     if (devicePath.isEmpty() || devicePath == QLatin1String("/"))
         return answer;
 
-    const QString configPath = ObjectPath(Property(bus, devicePath, Service + QStringLiteral(".Device"),
-                                                   QStringLiteral("Dhcp4Config"), timeoutMs));
+    const QString configPath = ObjectPath(PropertyValue(
+        Call(PropertyCall(devicePath, Service + QStringLiteral(".Device"), QStringLiteral("Dhcp4Config")))));
     if (configPath.isEmpty() || configPath == QLatin1String("/"))
         return answer;
     answer.managed = true;
 
-    const QVariant options = Property(bus, configPath, Service + QStringLiteral(".DHCP4Config"),
-                                      QStringLiteral("Options"), timeoutMs);
+    const QVariant options = PropertyValue(
+        Call(PropertyCall(configPath, Service + QStringLiteral(".DHCP4Config"), QStringLiteral("Options"))));
     QVariantMap map;
     if (options.canConvert<QDBusArgument>())
         options.value<QDBusArgument>() >> map;
@@ -107,4 +151,15 @@ NetworkManagerDhcp AskNetworkManager(const QString& ifname, int timeoutMs)
     answer.server = DhcpServerFromOptions(map);
     answer.address = DhcpAddressFromOptions(map);
     return answer;
+}
+
+NetworkManagerDhcp AskNetworkManager(const QString& ifname)
+{
+    // Qt's bus connections need the application's event machinery.
+    if (!QCoreApplication::instance() || ifname.isEmpty())
+        return {};
+    // Kept to the end of the process: a bus connection must not outlive the
+    // application's bus machinery, which static destruction would let it do.
+    static auto* const systemBus = new NetworkManagerAnswers(QDBusConnection::systemBus());
+    return systemBus->Of(ifname);
 }

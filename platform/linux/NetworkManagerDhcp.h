@@ -5,9 +5,15 @@
 // lease is bound.
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 struct NetworkManagerDhcp {
@@ -24,7 +30,40 @@ std::string DhcpServerFromOptions(const QVariantMap& options);
 // options carry none.
 std::string DhcpAddressFromOptions(const QVariantMap& options);
 
-// What NetworkManager says of the interface `ifname`. Nothing (not managed)
-// when there is no system bus or NetworkManager is not on it; each call on
-// the bus waits at most `timeoutMs`.
-NetworkManagerDhcp AskNetworkManager(const QString& ifname, int timeoutMs = 200);
+// NetworkManager's answers on one bus. Every look-up of one pass of the event
+// loop (a refresh looks up every interface's DHCP server twice) shares them,
+// and all the waits of one pass together stay within `BudgetMs`: a
+// NetworkManager that does not answer holds the window up once per pass, and
+// not for long. Outside the event loop nothing is shared, and each question
+// has its own budget.
+class NetworkManagerAnswers {
+public:
+    static constexpr int BudgetMs = 250;
+    static constexpr int CallMs = 200;
+
+    explicit NetworkManagerAnswers(const QDBusConnection& bus);
+
+    // What NetworkManager says of the interface `ifname`; not managed when
+    // NetworkManager is not on the bus or has not answered in time.
+    NetworkManagerDhcp Of(const QString& ifname);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // The reply to `call`, waiting no later than the pass's deadline; an
+    // error reply when the time is up.
+    QDBusMessage Call(const QDBusMessage& call);
+    NetworkManagerDhcp Ask(const QString& ifname);
+
+    QDBusConnection bus_;
+    std::uint64_t pass_ = 0; // the pass the answers are of; 0 for none
+    Clock::time_point deadline_;
+    bool silent_ = false;         // a call found no answer in time this pass
+    std::optional<bool> running_; // NetworkManager is on the bus
+    QHash<QString, NetworkManagerDhcp> answers_;
+};
+
+// What NetworkManager on the system bus says of the interface `ifname`, as
+// NetworkManagerAnswers shares it. Nothing (not managed) when there is no
+// system bus or NetworkManager is not on it.
+NetworkManagerDhcp AskNetworkManager(const QString& ifname);

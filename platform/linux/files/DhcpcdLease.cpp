@@ -3,9 +3,11 @@
 #include "CappedFile.h"
 #include "Ipv4Text.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -121,32 +123,78 @@ std::optional<std::string> DhcpcdServerInForce(std::string_view bytes, const std
     return ServerText(*scan);
 }
 
-std::vector<std::string> DhcpcdLeasePaths(const std::string& ifname)
+bool DhcpcdLeaseNameFits(std::string_view name, std::string_view ifname)
 {
-    // An interface name with a slash could lead out of the directory.
-    if (ifname.empty() || ifname.find('/') != std::string::npos || ifname == "." || ifname == "..")
-        return {};
-    return {
-        "/var/lib/dhcpcd/" + ifname + ".lease",
-        "/var/lib/dhcpcd/dhcpcd-" + ifname + ".lease",
-        "/var/lib/dhcpcd5/dhcpcd-" + ifname + ".lease",
-        "/var/db/dhcpcd/" + ifname + ".lease",
+    constexpr std::string_view Suffix = ".lease";
+    constexpr std::string_view OldPrefix = "dhcpcd-";
+    // An interface name with a slash could lead out of the folder.
+    if (ifname.empty() || ifname.find('/') != std::string_view::npos || name.size() <= Suffix.size()
+        || name.substr(name.size() - Suffix.size()) != Suffix)
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - Suffix.size());
+    const auto fits = [ifname](std::string_view s) {
+        return s == ifname
+               || (s.size() > ifname.size() + 1 && s.substr(0, ifname.size()) == ifname
+                   && s[ifname.size()] == '-');
     };
+    return fits(stem)
+           || (stem.substr(0, OldPrefix.size()) == OldPrefix && fits(stem.substr(OldPrefix.size())));
+}
+
+std::vector<std::string> DhcpcdLeaseFiles(const std::string& ifname,
+                                          const std::vector<std::string>& otherInterfaces, bool* unreadable)
+{
+    std::vector<std::string> files;
+    if (ifname.empty() || ifname.find('/') != std::string::npos)
+        return files;
+    for (const char* folder : {"/var/lib/dhcpcd", "/var/lib/dhcpcd5", "/var/db/dhcpcd"}) {
+        DIR* dir = ::opendir(folder);
+        if (!dir) {
+            if (errno == EACCES && unreadable)
+                *unreadable = true;
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (!DhcpcdLeaseNameFits(name, ifname))
+                continue;
+            const bool another =
+                std::any_of(otherInterfaces.begin(), otherInterfaces.end(), [&](const auto& o) {
+                    return o.size() > ifname.size() && DhcpcdLeaseNameFits(name, o);
+                });
+            if (!another)
+                files.push_back(std::string(folder) + "/" + std::string(name));
+        }
+        ::closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::optional<std::string> DhcpcdServerFromFiles(const std::vector<std::string>& paths,
-                                                 const std::vector<Ipv4Bytes>& held, std::time_t now)
+                                                 const std::vector<Ipv4Bytes>& held, std::time_t now,
+                                                 bool* unreadable)
 {
+    std::optional<std::string> newest;
+    std::time_t newestWritten = 0;
     for (const std::string& path : paths) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         // A DHCP message is at most a few kilobytes.
         const auto bytes = ReadFileCapped(path, 64 * 1024);
-        if (!bytes)
+        if (!bytes) {
+            if (unreadable)
+                *unreadable = true;
             continue;
-        if (auto server = DhcpcdServerInForce(*bytes, held, st.st_mtime, now))
-            return server;
+        }
+        // Leases of several networks lie side by side; the one renewed last
+        // is the one the interface got last.
+        auto server = DhcpcdServerInForce(*bytes, held, st.st_mtime, now);
+        if (server && (!newest || st.st_mtime > newestWritten)) {
+            newest = std::move(server);
+            newestWritten = st.st_mtime;
+        }
     }
-    return std::nullopt;
+    return newest;
 }

@@ -3,7 +3,10 @@
 #include "CappedFile.h"
 #include "Ipv4Text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -57,13 +60,35 @@ std::string NetworkdLeasePath(int ifindex)
     return "/run/systemd/netif/leases/" + std::to_string(ifindex);
 }
 
-std::optional<std::string> NetworkdServerFromFile(const std::string& path, const std::vector<Ipv4Bytes>& held)
+std::optional<std::string> NetworkdServerInForce(std::string_view text, const std::vector<Ipv4Bytes>& held,
+                                                 std::time_t written, std::time_t now)
 {
+    const auto address = ParseIpv4(NetworkdAddressFromLease(text));
+    if (!address || std::find(held.begin(), held.end(), *address) == held.end())
+        return std::nullopt;
+    // Seconds as a plain decimal number; 0xFFFFFFFF is a lease without end.
+    const std::string_view lifetime = ValueOf(text, "LIFETIME");
+    std::uint64_t seconds = 0;
+    const bool number =
+        !lifetime.empty() && lifetime.size() <= 10
+        && std::all_of(lifetime.begin(), lifetime.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (char c : number ? lifetime : std::string_view())
+        seconds = seconds * 10 + static_cast<unsigned>(c - '0');
+    if (number && seconds < 0xFFFFFFFFu
+        && static_cast<std::int64_t>(written) + static_cast<std::int64_t>(seconds)
+               <= static_cast<std::int64_t>(now))
+        return std::nullopt;
+    return NetworkdServerFromLease(text);
+}
+
+std::optional<std::string> NetworkdServerFromFile(const std::string& path, const std::vector<Ipv4Bytes>& held,
+                                                  std::time_t now)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
     const auto text = ReadFileCapped(path);
     if (!text)
         return std::nullopt;
-    const auto address = ParseIpv4(NetworkdAddressFromLease(*text));
-    if (!address || std::find(held.begin(), held.end(), *address) == held.end())
-        return std::nullopt;
-    return NetworkdServerFromLease(*text);
+    return NetworkdServerInForce(*text, held, st.st_mtime, now);
 }
