@@ -1,6 +1,6 @@
 #include "LinkTable.h"
 
-#include "Link.h"
+#include "LinkRow.h"
 #include "Netlink.h"
 
 #include <linux/if_link.h>
@@ -17,25 +17,13 @@
 #include <utility>
 
 using netlink::DumpResult;
-
-namespace {
-
-// A dump that keeps being disturbed by changing interfaces is tried again at
-// once, at most this often in one read; after that the read gives up.
-constexpr int MaxAttempts = 8;
-
-} // namespace
+using netlink::ReadResult;
+using netlink::Sample;
 
 struct LinkTable::Impl {
     ~Impl() { Close(); }
 
-    enum class Outcome {
-        Complete,
-        Disturbed, // the interfaces kept changing while the kernel listed them
-        Failed,    // the sockets or the kernel's answer went wrong
-        Refused,   // the kernel does not know the request
-    };
-    Outcome Read(std::vector<MIB_IFROW>& rows);
+    ReadResult Read(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide);
     void Close();
 
     bool answered = false; // some read has completed
@@ -46,15 +34,30 @@ private:
     bool DrainNotifications();
     void ForgetEverything();
 
+    // One interface as the last link dump described it, with its row ready
+    // but for the counters.
+    struct Known {
+        netlink::Link link;
+        MIB_IFROW row;
+        // This life of the interface (see NET_LUID).
+        NET_LUID luid = 0;
+        // The read that last made a row of this link, so that a dump naming
+        // an interface twice while it changed under us still gives one row.
+        std::uint32_t seen = 0;
+    };
+
     template <typename F>
     DumpResult Dump(nlmsghdr* request, F&& onMessage);
-    DumpResult DumpLinks(std::vector<Link>* fresh, std::vector<Sample>* samples);
+    DumpResult DumpLinks(std::vector<netlink::Link>* fresh, std::vector<Sample>* samples);
     DumpResult DumpStats(std::vector<Sample>& samples);
+    DumpResult Attempt(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide);
+    DumpResult Settle(DumpResult result);
 
-    void Commit(std::vector<Link>& fresh);
-    void Describe(Link& link);
-    Link* Find(int index);
-    bool MakeRows(std::vector<MIB_IFROW>& rows);
+    void Commit(std::vector<netlink::Link>& fresh);
+    NET_LUID LifeOf(const netlink::Link& link);
+    void Describe(Known& known);
+    Known* Find(int index);
+    bool MakeRows(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide);
 
     int request_ = -1; // dumps and ethtool questions
     int notify_ = -1;  // link changes told by the kernel
@@ -67,14 +70,24 @@ private:
     bool statsDump_ = true;
     bool linksStale_ = true;
 
-    std::vector<Link> links_;                            // in the kernel's order
+    std::vector<Known> links_;                           // in the kernel's order
     std::vector<std::pair<int, std::uint32_t>> byIndex_; // ifindex -> links_ position
     std::size_t hint_ = 0;
     std::unordered_map<int, DriverInfo> drivers_;
-    std::vector<Link> fresh_;
+    std::vector<netlink::Link> fresh_;
+    std::vector<Known> committed_;
     std::vector<Sample> samples_;
     std::vector<MIB_IFROW> built_; // rows being made, handed over when whole
+    std::vector<MIB_IF_ROW2> builtWide_;
     std::uint32_t generation_ = 0;
+
+    // The indexes of interfaces the kernel said were gone since the last
+    // link dump: one that shows again under such an index is a new life.
+    std::vector<int> ended_;
+    // Notifications were lost: an interface is taken for the one known under
+    // its index only while its name and address are the same.
+    bool endsUnknown_ = true;
+    NET_LUID lastLuid_ = 0;
 };
 
 LinkTable::LinkTable() : d(std::make_unique<Impl>())
@@ -83,20 +96,20 @@ LinkTable::LinkTable() : d(std::make_unique<Impl>())
 
 LinkTable::~LinkTable() = default;
 
-bool LinkTable::Read(std::vector<MIB_IFROW>& rows)
+bool LinkTable::Read(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide)
 {
-    switch (d->Read(rows)) {
-    case Impl::Outcome::Complete:
+    switch (d->Read(rows, wide)) {
+    case ReadResult::Complete:
         d->answered = true;
         return true;
-    case Impl::Outcome::Disturbed:
+    case ReadResult::Disturbed:
         // The kernel answers; it only cannot hold still long enough.
         return true;
-    case Impl::Outcome::Failed:
+    case ReadResult::Failed:
         // Whatever went wrong, the next read starts on new sockets.
         d->Close();
         return d->answered;
-    case Impl::Outcome::Refused:
+    case ReadResult::Refused:
         break;
     }
     d->Close();
@@ -116,6 +129,7 @@ void LinkTable::Impl::Close()
 void LinkTable::Impl::ForgetEverything()
 {
     linksStale_ = true;
+    endsUnknown_ = true;
     drivers_.clear();
 }
 
@@ -190,17 +204,20 @@ bool LinkTable::Impl::DrainNotifications()
             linksStale_ = true;
             if (h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
                 drivers_.clear();
+                endsUnknown_ = true;
                 continue;
             }
             ifinfomsg info;
             std::memcpy(&info, NLMSG_DATA(h), sizeof info);
             // Its speed or even its driver may have changed with it.
             drivers_.erase(info.ifi_index);
+            if (h->nlmsg_type == RTM_DELLINK)
+                ended_.push_back(info.ifi_index);
         }
     }
 }
 
-DumpResult LinkTable::Impl::DumpLinks(std::vector<Link>* fresh, std::vector<Sample>* samples)
+DumpResult LinkTable::Impl::DumpLinks(std::vector<netlink::Link>* fresh, std::vector<Sample>* samples)
 {
     struct {
         nlmsghdr h;
@@ -220,12 +237,12 @@ DumpResult LinkTable::Impl::DumpLinks(std::vector<Link>* fresh, std::vector<Samp
         Sample sample{};
         if (!fresh) {
             // Only the counters are new; everything else is in the cache.
-            if (ReadLinkMessage(h, nullptr, sample))
+            if (netlink::ReadLinkMessage(h, nullptr, &sample))
                 samples->push_back(sample);
             return;
         }
-        Link link;
-        if (!ReadLinkMessage(h, &link, sample))
+        netlink::Link link;
+        if (!netlink::ReadLinkMessage(h, &link, samples ? &sample : nullptr))
             return;
         fresh->push_back(std::move(link));
         if (samples)
@@ -249,30 +266,50 @@ DumpResult LinkTable::Impl::DumpStats(std::vector<Sample>& samples)
 
     return Dump(&request.h, [&](const nlmsghdr* h) {
         Sample sample;
-        if (ReadStatsMessage(h, sample))
+        if (netlink::ReadStatsMessage(h, sample))
             samples.push_back(sample);
     });
 }
 
-void LinkTable::Impl::Describe(Link& link)
+void LinkTable::Impl::Describe(Known& known)
 {
+    const netlink::Link& link = known.link;
     auto it = drivers_.find(link.index);
     if (it == drivers_.end())
         it = drivers_.emplace(link.index, AskDriver(request_, link.name)).first;
-    DescribeRow(link, it->second);
+    DescribeRow(link, it->second, known.row);
 }
 
-void LinkTable::Impl::Commit(std::vector<Link>& fresh)
+NET_LUID LinkTable::Impl::LifeOf(const netlink::Link& link)
 {
-    for (Link& link : fresh)
-        Describe(link);
-    links_.swap(fresh);
+    const Known* before = Find(link.index);
+    const bool same = before && std::find(ended_.begin(), ended_.end(), link.index) == ended_.end()
+                      && (!endsUnknown_ || (before->link.name == link.name && before->link.address == link.address));
+    return same ? before->luid : ++lastLuid_;
+}
+
+void LinkTable::Impl::Commit(std::vector<netlink::Link>& fresh)
+{
+    committed_.clear();
+    committed_.reserve(fresh.size());
+    hint_ = 0;
+    for (netlink::Link& link : fresh) {
+        Known known;
+        known.luid = LifeOf(link);
+        known.link = std::move(link);
+        Describe(known);
+        committed_.push_back(std::move(known));
+    }
+    links_.swap(committed_);
+    committed_.clear();
     fresh.clear();
+    ended_.clear();
+    endsUnknown_ = false;
 
     byIndex_.clear();
     byIndex_.reserve(links_.size());
     for (std::size_t i = 0; i < links_.size(); ++i)
-        byIndex_.emplace_back(links_[i].index, static_cast<std::uint32_t>(i));
+        byIndex_.emplace_back(links_[i].link.index, static_cast<std::uint32_t>(i));
     std::sort(byIndex_.begin(), byIndex_.end());
     hint_ = 0;
 
@@ -287,11 +324,11 @@ void LinkTable::Impl::Commit(std::vector<Link>& fresh)
     }
 }
 
-Link* LinkTable::Impl::Find(int index)
+LinkTable::Impl::Known* LinkTable::Impl::Find(int index)
 {
     // Both dumps walk the interfaces in the same order, so the next link is
     // nearly always the one after the last.
-    if (hint_ < links_.size() && links_[hint_].index == index)
+    if (hint_ < links_.size() && links_[hint_].link.index == index)
         return &links_[hint_++];
     auto it = std::lower_bound(byIndex_.begin(), byIndex_.end(), index,
                                [](const std::pair<int, std::uint32_t>& e, int i) { return e.first < i; });
@@ -301,90 +338,86 @@ Link* LinkTable::Impl::Find(int index)
     return &links_[it->second];
 }
 
-bool LinkTable::Impl::MakeRows(std::vector<MIB_IFROW>& rows)
+bool LinkTable::Impl::MakeRows(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide)
 {
     built_.clear();
+    builtWide_.clear();
     hint_ = 0;
     if (++generation_ == 0) {
-        for (Link& link : links_)
-            link.seen = 0;
+        for (Known& known : links_)
+            known.seen = 0;
         generation_ = 1;
     }
+    bool allWide = true;
     for (const Sample& sample : samples_) {
-        Link* link = Find(sample.index);
-        if (!link)
+        Known* known = Find(sample.index);
+        if (!known)
             return false;
-        if (link->seen == generation_)
+        if (known->seen == generation_)
             continue;
-        link->seen = generation_;
-        built_.push_back(link->row);
-        MIB_IFROW& row = built_.back();
-        PutCounters(row, sample.counters);
+        known->seen = generation_;
+        built_.push_back(known->row);
+        PutCounters(built_.back(), sample.counters);
+        builtWide_.push_back({known->luid, static_cast<NET_IFINDEX>(sample.index), sample.counters.rxBytes,
+                              sample.counters.txBytes});
+        allWide = allWide && sample.wide;
     }
     rows.swap(built_);
+    if (!allWide)
+        builtWide_.clear();
+    wide.swap(builtWide_);
     return true;
 }
 
-LinkTable::Impl::Outcome LinkTable::Impl::Read(std::vector<MIB_IFROW>& rows)
+DumpResult LinkTable::Impl::Settle(DumpResult result)
 {
-    if (!Open() || !DrainNotifications())
-        return Outcome::Failed;
+    // Whatever is left of the abandoned dump stays on the old socket.
+    if (result == DumpResult::Truncated && !OpenRequestSocket())
+        return DumpResult::Failed;
+    return result;
+}
 
-    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-        DumpResult result;
-        if (statsDump_) {
-            if (linksStale_) {
-                result = DumpLinks(&fresh_, nullptr);
-                if (result == DumpResult::Done || result == DumpResult::Interrupted) {
-                    // Even a disturbed dump is closer to the truth than what
-                    // we had; it is looked at again until one comes out whole.
-                    Commit(fresh_);
-                    linksStale_ = result == DumpResult::Interrupted;
-                    if (linksStale_)
-                        continue;
-                } else if (result == DumpResult::Truncated) {
-                    if (!OpenRequestSocket())
-                        return Outcome::Failed;
-                    continue;
-                } else {
-                    return result == DumpResult::Unsupported ? Outcome::Refused : Outcome::Failed;
-                }
-            }
-            result = DumpStats(samples_);
-            if (result == DumpResult::Unsupported) {
-                statsDump_ = false;
-                continue;
-            }
-        } else {
-            const bool rebuild = linksStale_;
-            result = DumpLinks(rebuild ? &fresh_ : nullptr, &samples_);
-            if (rebuild && (result == DumpResult::Done || result == DumpResult::Interrupted)) {
-                Commit(fresh_);
-                linksStale_ = result == DumpResult::Interrupted;
-            }
+DumpResult LinkTable::Impl::Attempt(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide)
+{
+    DumpResult result;
+    if (statsDump_) {
+        if (linksStale_) {
+            result = DumpLinks(&fresh_, nullptr);
+            if (result != DumpResult::Done && result != DumpResult::Interrupted)
+                return Settle(result);
+            // Even a disturbed dump is closer to the truth than what we had;
+            // it is looked at again until one comes out whole.
+            Commit(fresh_);
+            linksStale_ = result == DumpResult::Interrupted;
+            if (linksStale_)
+                return result;
         }
-
-        switch (result) {
-        case DumpResult::Done:
-            if (MakeRows(rows))
-                return Outcome::Complete;
-            // The kernel named an interface that came after our last look.
-            linksStale_ = true;
-            break;
-        case DumpResult::Interrupted:
-            break;
-        case DumpResult::Truncated:
-            if (!OpenRequestSocket())
-                return Outcome::Failed;
-            break;
-        case DumpResult::Unsupported:
-            return Outcome::Refused;
-        case DumpResult::Failed:
-            return Outcome::Failed;
+        result = DumpStats(samples_);
+        if (result == DumpResult::Unsupported) {
+            // Asked again, with the counters from the link dump from now on.
+            statsDump_ = false;
+            return DumpResult::Interrupted;
+        }
+    } else {
+        const bool rebuild = linksStale_;
+        result = DumpLinks(rebuild ? &fresh_ : nullptr, &samples_);
+        if (rebuild && (result == DumpResult::Done || result == DumpResult::Interrupted)) {
+            Commit(fresh_);
+            linksStale_ = result == DumpResult::Interrupted;
         }
     }
-    // The interfaces change faster than they can be listed. A disturbed list
-    // may name one twice or miss one; rather than show that, this read gives
-    // nothing and the caller keeps what it had.
-    return Outcome::Disturbed;
+    if (result == DumpResult::Done && !MakeRows(rows, wide)) {
+        // The kernel named an interface that came after our last look.
+        linksStale_ = true;
+        return DumpResult::Interrupted;
+    }
+    return Settle(result);
+}
+
+ReadResult LinkTable::Impl::Read(std::vector<MIB_IFROW>& rows, std::vector<MIB_IF_ROW2>& wide)
+{
+    if (!Open() || !DrainNotifications())
+        return ReadResult::Failed;
+    // A read that stays disturbed gives nothing, and the caller keeps what it had.
+    return netlink::Retry([&] { return Attempt(rows, wide); });
 }
