@@ -37,7 +37,8 @@ DWORD GetIfTable2(MIB_IF_TABLE2** Table)
 
 MIB_IF_TABLE2* Backend::NewIfTable2(const MIB_IF_ROW2* rows, std::size_t count)
 {
-    const std::size_t size = offsetof(MIB_IF_TABLE2, Table) + std::max<std::size_t>(count, 1) * sizeof(MIB_IF_ROW2);
+    const std::size_t size =
+        offsetof(MIB_IF_TABLE2, Table) + std::max<std::size_t>(count, 1) * sizeof(MIB_IF_ROW2);
     void* memory = std::malloc(size);
     if (!memory)
         throw std::bad_alloc();

@@ -95,7 +95,8 @@ void CIpHelper::MeasureGrowth()
             continue;
         if (!wide) {
             // Unsigned 32-bit arithmetic: the distance forward, across a wrap too.
-            m_receivedGrowth += static_cast<DWORD>(static_cast<DWORD>(now.received) - static_cast<DWORD>(it->received));
+            m_receivedGrowth +=
+                static_cast<DWORD>(static_cast<DWORD>(now.received) - static_cast<DWORD>(it->received));
             m_sentGrowth += static_cast<DWORD>(static_cast<DWORD>(now.sent) - static_cast<DWORD>(it->sent));
         } else if (now.received < it->received || now.sent < it->sent) {
             // The driver started its counters again.

@@ -283,8 +283,9 @@ void LinkTable::Impl::Describe(Known& known)
 NET_LUID LinkTable::Impl::LifeOf(const netlink::Link& link)
 {
     const Known* before = Find(link.index);
-    const bool same = before && std::find(ended_.begin(), ended_.end(), link.index) == ended_.end()
-                      && (!endsUnknown_ || (before->link.name == link.name && before->link.address == link.address));
+    const bool same =
+        before && std::find(ended_.begin(), ended_.end(), link.index) == ended_.end()
+        && (!endsUnknown_ || (before->link.name == link.name && before->link.address == link.address));
     return same ? before->luid : ++lastLuid_;
 }
 
