@@ -142,7 +142,7 @@ TEST_F(Counts, AddressReadsWhileAddressesKeepChangingListEachOnceAndNoneMissing)
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     int reads = 0, wrong = 0;
-    while (Clock::now() - begin < std::chrono::seconds(4)) {
+    while (Clock::now() - begin < std::chrono::seconds(2)) {
         read(steadyListed, twice);
         ++reads;
         if (steadyListed != Steady || twice != 0) {

@@ -155,13 +155,8 @@ bool LinkTable::Impl::Open()
     if (buffer_.size() < netlink::InitialBufferSize)
         buffer_.resize(netlink::InitialBufferSize);
     // Listen before the first dump, so that no change between the two is lost.
-    notify_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    notify_ = netlink::OpenWatchSocket(RTMGRP_LINK);
     if (notify_ < 0)
-        return false;
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK;
-    if (::bind(notify_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return false;
     if (!OpenRequestSocket())
         return false;
@@ -284,13 +279,14 @@ NET_LUID LinkTable::Impl::LifeOf(const netlink::Link& link)
 {
     const Known* before = Find(link.index);
     const bool same =
-        before && std::find(ended_.begin(), ended_.end(), link.index) == ended_.end()
+        before && !std::binary_search(ended_.begin(), ended_.end(), link.index)
         && (!endsUnknown_ || (before->link.name == link.name && before->link.address == link.address));
     return same ? before->luid : ++lastLuid_;
 }
 
 void LinkTable::Impl::Commit(std::vector<netlink::Link>& fresh)
 {
+    std::sort(ended_.begin(), ended_.end());
     committed_.clear();
     committed_.reserve(fresh.size());
     hint_ = 0;

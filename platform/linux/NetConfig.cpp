@@ -35,14 +35,23 @@ namespace {
 constexpr std::uint32_t InfiniteLifetime = 0xFFFFFFFFu;
 
 // One dump request on a socket of its own, each answer message handed to `f`.
+// The kernel flags a dump that a change disturbed between two of its parts,
+// but not one disturbed while it writes the last part: a change told to the
+// `groups` while the dump ran disturbed it as well.
 template <typename F>
-netlink::DumpResult DumpOnce(std::uint16_t type, unsigned char family, std::vector<char>& buffer, F&& f)
+netlink::DumpResult DumpOnce(std::uint16_t type, unsigned char family, std::uint32_t groups,
+                             std::vector<char>& buffer, F&& f)
 {
+    const int watch = netlink::OpenWatchSocket(groups);
+    if (watch < 0)
+        return netlink::DumpResult::Failed;
     // A kernel that never answers must not hang the window that asked.
     std::uint32_t portId = 0;
     const int fd = netlink::OpenDumpSocket(1, portId);
-    if (fd < 0)
+    if (fd < 0) {
+        ::close(watch);
         return netlink::DumpResult::Failed;
+    }
     struct {
         nlmsghdr header;
         rtgenmsg body;
@@ -52,20 +61,23 @@ netlink::DumpResult DumpOnce(std::uint16_t type, unsigned char family, std::vect
     request.header.nlmsg_type = type;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.body.rtgen_family = family;
-    const netlink::DumpResult result = netlink::Dump(fd, portId, 1, &request.header, buffer, f);
+    netlink::DumpResult result = netlink::Dump(fd, portId, 1, &request.header, buffer, f);
     ::close(fd);
+    if (result == netlink::DumpResult::Done && netlink::Heard(watch))
+        result = netlink::DumpResult::Interrupted;
+    ::close(watch);
     return result;
 }
 
 // Asks for one table until it comes whole, each time after `restart` has
 // forgotten what the abandoned dump gave, so that nothing is listed twice.
 template <typename R, typename F>
-netlink::ReadResult Dump(std::uint16_t type, unsigned char family, R&& restart, F&& f)
+netlink::ReadResult Dump(std::uint16_t type, unsigned char family, std::uint32_t groups, R&& restart, F&& f)
 {
     std::vector<char> buffer(netlink::InitialBufferSize);
     return netlink::Retry([&] {
         restart();
-        return DumpOnce(type, family, buffer, f);
+        return DumpOnce(type, family, groups, buffer, f);
     });
 }
 
@@ -165,18 +177,19 @@ std::vector<Link> ReadLinksNow()
 {
     std::vector<Link> links;
     const auto restart = [&] { links.clear(); };
-    const netlink::ReadResult result = Dump(RTM_GETLINK, AF_UNSPEC, restart, [&](const nlmsghdr* h) {
-        Link link;
-        if (!netlink::ReadLinkMessage(h, &link, nullptr))
-            return;
-        // A link reported twice while it changed keeps its last report.
-        const auto same =
-            std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.index == link.index; });
-        if (same != links.end())
-            *same = std::move(link);
-        else
-            links.push_back(std::move(link));
-    });
+    const netlink::ReadResult result =
+        Dump(RTM_GETLINK, AF_UNSPEC, RTMGRP_LINK, restart, [&](const nlmsghdr* h) {
+            Link link;
+            if (!netlink::ReadLinkMessage(h, &link, nullptr))
+                return;
+            // A link reported twice while it changed keeps its last report.
+            const auto same = std::find_if(links.begin(), links.end(),
+                                           [&](const Link& l) { return l.index == link.index; });
+            if (same != links.end())
+                *same = std::move(link);
+            else
+                links.push_back(std::move(link));
+        });
     std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.index < b.index; });
     static LastWhole<std::vector<Link>> last;
     return last.Take(result, std::move(links)).value_or(std::vector<Link>{});
@@ -190,42 +203,43 @@ std::vector<Address> ReadAddressesNow()
         addresses.clear();
         listed.clear();
     };
-    const netlink::ReadResult result = Dump(RTM_GETADDR, AF_INET, restart, [&](const nlmsghdr* h) {
-        if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
-            return;
-        const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
-        if (info->ifa_family != AF_INET)
-            return;
-        Address address;
-        address.index = static_cast<int>(info->ifa_index);
-        address.prefixLength = info->ifa_prefixlen;
-        bool haveLocal = false, haveAddress = false;
-        Ipv4Bytes local{}, peer{};
-        netlink::ForEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr* a) {
-            switch (a->rta_type) {
-            case IFA_LOCAL:
-                haveLocal = AttributeIpv4(a, local);
-                break;
-            case IFA_ADDRESS:
-                haveAddress = AttributeIpv4(a, peer);
-                break;
-            case IFA_CACHEINFO: {
-                ifa_cacheinfo cache{};
-                if (netlink::AttributeValue(a, cache) && cache.ifa_valid != InfiniteLifetime)
-                    address.validLifetime = cache.ifa_valid;
-                break;
-            }
-            default:
-                break;
-            }
+    const netlink::ReadResult result =
+        Dump(RTM_GETADDR, AF_INET, RTMGRP_IPV4_IFADDR, restart, [&](const nlmsghdr* h) {
+            if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
+                return;
+            const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+            if (info->ifa_family != AF_INET)
+                return;
+            Address address;
+            address.index = static_cast<int>(info->ifa_index);
+            address.prefixLength = info->ifa_prefixlen;
+            bool haveLocal = false, haveAddress = false;
+            Ipv4Bytes local{}, peer{};
+            netlink::ForEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr* a) {
+                switch (a->rta_type) {
+                case IFA_LOCAL:
+                    haveLocal = AttributeIpv4(a, local);
+                    break;
+                case IFA_ADDRESS:
+                    haveAddress = AttributeIpv4(a, peer);
+                    break;
+                case IFA_CACHEINFO: {
+                    ifa_cacheinfo cache{};
+                    if (netlink::AttributeValue(a, cache) && cache.ifa_valid != InfiniteLifetime)
+                        address.validLifetime = cache.ifa_valid;
+                    break;
+                }
+                default:
+                    break;
+                }
+            });
+            // On a point-to-point link IFA_ADDRESS is the far end; IFA_LOCAL is ours.
+            if (!haveLocal && !haveAddress)
+                return;
+            address.address = haveLocal ? local : peer;
+            if (listed.emplace(address.index, address.address).second)
+                addresses.push_back(address);
         });
-        // On a point-to-point link IFA_ADDRESS is the far end; IFA_LOCAL is ours.
-        if (!haveLocal && !haveAddress)
-            return;
-        address.address = haveLocal ? local : peer;
-        if (listed.emplace(address.index, address.address).second)
-            addresses.push_back(address);
-    });
     static LastWhole<std::vector<Address>> last;
     return last.Take(result, std::move(addresses)).value_or(std::vector<Address>{});
 }
@@ -239,47 +253,48 @@ std::optional<DefaultRoute> ReadDefaultRouteNow()
         best.reset();
         bestSet = false;
     };
-    const netlink::ReadResult result = Dump(RTM_GETROUTE, AF_INET, restart, [&](const nlmsghdr* h) {
-        if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
-            return;
-        const auto* info = static_cast<const rtmsg*>(NLMSG_DATA(h));
-        if (info->rtm_family != AF_INET || info->rtm_dst_len != 0 || info->rtm_type != RTN_UNICAST)
-            return;
-        std::uint32_t table = info->rtm_table;
-        std::uint32_t metric = 0;
-        DefaultRoute route;
-        netlink::ForEachAttribute(h, sizeof(rtmsg), [&](const rtattr* a) {
-            switch (a->rta_type) {
-            case RTA_TABLE:
-                netlink::AttributeValue(a, table);
-                break;
-            case RTA_OIF: {
-                std::uint32_t oif = 0;
-                if (netlink::AttributeValue(a, oif))
-                    route.index = static_cast<int>(oif);
-                break;
-            }
-            case RTA_GATEWAY: {
-                Ipv4Bytes gateway;
-                if (AttributeIpv4(a, gateway))
-                    route.gateway = gateway;
-                break;
-            }
-            case RTA_PRIORITY:
-                netlink::AttributeValue(a, metric);
-                break;
-            default:
-                break;
+    const netlink::ReadResult result =
+        Dump(RTM_GETROUTE, AF_INET, RTMGRP_IPV4_ROUTE, restart, [&](const nlmsghdr* h) {
+            if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
+                return;
+            const auto* info = static_cast<const rtmsg*>(NLMSG_DATA(h));
+            if (info->rtm_family != AF_INET || info->rtm_dst_len != 0 || info->rtm_type != RTN_UNICAST)
+                return;
+            std::uint32_t table = info->rtm_table;
+            std::uint32_t metric = 0;
+            DefaultRoute route;
+            netlink::ForEachAttribute(h, sizeof(rtmsg), [&](const rtattr* a) {
+                switch (a->rta_type) {
+                case RTA_TABLE:
+                    netlink::AttributeValue(a, table);
+                    break;
+                case RTA_OIF: {
+                    std::uint32_t oif = 0;
+                    if (netlink::AttributeValue(a, oif))
+                        route.index = static_cast<int>(oif);
+                    break;
+                }
+                case RTA_GATEWAY: {
+                    Ipv4Bytes gateway;
+                    if (AttributeIpv4(a, gateway))
+                        route.gateway = gateway;
+                    break;
+                }
+                case RTA_PRIORITY:
+                    netlink::AttributeValue(a, metric);
+                    break;
+                default:
+                    break;
+                }
+            });
+            if (table != RT_TABLE_MAIN || route.index <= 0)
+                return;
+            if (!bestSet || metric < bestMetric) {
+                best = route;
+                bestMetric = metric;
+                bestSet = true;
             }
         });
-        if (table != RT_TABLE_MAIN || route.index <= 0)
-            return;
-        if (!bestSet || metric < bestMetric) {
-            best = route;
-            bestMetric = metric;
-            bestSet = true;
-        }
-    });
     static LastWhole<std::optional<DefaultRoute>> last;
     if (auto route = last.Take(result, best))
         return *route;

@@ -61,6 +61,32 @@ int OpenDumpSocket(int timeoutSeconds, std::uint32_t& portId)
     return fd;
 }
 
+int OpenWatchSocket(std::uint32_t groups)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return -1;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = groups;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Heard(int fd)
+{
+    char byte;
+    for (;;) {
+        if (::recv(fd, &byte, sizeof byte, MSG_DONTWAIT | MSG_PEEK) >= 0)
+            return true;
+        if (errno != EINTR)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
 DumpResult Dump(int fd, std::uint32_t portId, std::uint32_t seq, nlmsghdr* request, std::vector<char>& buffer,
                 void* context, void (*onMessage)(void* context, const nlmsghdr* message))
 {

@@ -28,6 +28,14 @@ constexpr std::size_t InitialBufferSize = 64 * 1024;
 // port the kernel answers to.
 int OpenDumpSocket(int timeoutSeconds, std::uint32_t& portId);
 
+// A NETLINK_ROUTE socket that hears the kernel tell of changes to the
+// `groups` (RTMGRP_*), without waiting. -1 when it cannot be made.
+int OpenWatchSocket(std::uint32_t groups);
+
+// Whether socket `fd` of OpenWatchSocket heard of a change since it was made
+// (or lost word of some).
+bool Heard(int fd);
+
 enum class DumpResult {
     Done,
     Interrupted, // the set of objects changed while the kernel dumped it
