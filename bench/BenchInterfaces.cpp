@@ -175,7 +175,8 @@ void ReadInterfaces(benchmark::State& state)
     {
         LinkTable probe;
         std::vector<MIB_IFROW> rows;
-        if (!probe.Read(rows)) {
+        std::vector<MIB_IF_ROW2> wide;
+        if (!probe.Read(rows, wide)) {
             state.SkipWithError("the interface table cannot be read");
             return;
         }
@@ -195,12 +196,13 @@ void ReadLinkTable(benchmark::State& state)
 {
     LinkTable table;
     std::vector<MIB_IFROW> rows;
-    if (!table.Read(rows)) {
+    std::vector<MIB_IF_ROW2> wide;
+    if (!table.Read(rows, wide)) {
         state.SkipWithError("the interface table cannot be read");
         return;
     }
     for (auto _ : state) {
-        if (!table.Read(rows)) {
+        if (!table.Read(rows, wide)) {
             state.SkipWithError("a read failed");
             break;
         }

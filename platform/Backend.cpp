@@ -2,7 +2,11 @@
 
 #include "platform/linux/LinuxBackend.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 Backend* installed = nullptr;
@@ -24,6 +28,30 @@ void InstallBackend(Backend* backend)
 DWORD GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder)
 {
     return CurrentBackend().GetIfTable(pIfTable, pdwSize, bOrder);
+}
+
+DWORD GetIfTable2(MIB_IF_TABLE2** Table)
+{
+    return CurrentBackend().GetIfTable2(Table);
+}
+
+MIB_IF_TABLE2* Backend::NewIfTable2(const MIB_IF_ROW2* rows, std::size_t count)
+{
+    const std::size_t size =
+        offsetof(MIB_IF_TABLE2, Table) + std::max<std::size_t>(count, 1) * sizeof(MIB_IF_ROW2);
+    void* memory = std::malloc(size);
+    if (!memory)
+        throw std::bad_alloc();
+    auto* table = static_cast<MIB_IF_TABLE2*>(memory);
+    table->NumEntries = static_cast<ULONG>(count);
+    if (count)
+        std::memcpy(table->Table, rows, count * sizeof(MIB_IF_ROW2));
+    return table;
+}
+
+void FreeMibTable(void* Memory)
+{
+    std::free(Memory);
 }
 
 BOOL Shell_NotifyIconW(DWORD dwMessage, NOTIFYICONDATA* lpData)

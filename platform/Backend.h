@@ -15,6 +15,7 @@ public:
     virtual ~Backend() = default;
 
     virtual DWORD GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder) = 0;
+    virtual DWORD GetIfTable2(MIB_IF_TABLE2** Table) = 0;
 
     virtual BOOL Shell_NotifyIconW(DWORD dwMessage, NOTIFYICONDATA* lpData) = 0;
 
@@ -40,6 +41,11 @@ public:
 
     virtual DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen) = 0;
     virtual DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) = 0;
+
+protected:
+    // A table for GetIfTable2 holding `count` rows copied from `rows`, which
+    // FreeMibTable releases.
+    static MIB_IF_TABLE2* NewIfTable2(const MIB_IF_ROW2* rows, std::size_t count);
 };
 
 // The back end in use: the one installed last, or the Linux desktop's when

@@ -90,6 +90,37 @@ static_assert(offsetof(MIB_IFTABLE, table) == 4);
 // cannot be read. bOrder TRUE sorts the rows by dwIndex.
 DWORD GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder);
 
+// ---- the interface table with 64-bit counters ----
+
+// Names one life of an interface: an interface that went away and came back,
+// under its old index or another (deleted and made again, moved in from
+// another namespace), has a new one, and its counters start from wherever
+// they stand then.
+using NET_LUID = ULONG64;
+using NET_IFINDEX = ULONG;
+
+// One interface: of the platform's 64-bit row, the fields the monitor reads.
+struct MIB_IF_ROW2 {
+    NET_LUID InterfaceLuid;
+    NET_IFINDEX InterfaceIndex;
+    ULONG64 InOctets;
+    ULONG64 OutOctets;
+};
+
+struct MIB_IF_TABLE2 {
+    ULONG NumEntries;
+    MIB_IF_ROW2 Table[1];
+};
+
+// Sets *Table to a new table of every interface with its octet counters at
+// their full 64 bits, to be released with FreeMibTable. Right after a
+// GetIfTable fill it holds the counters of the same read as that fill's rows.
+// ERROR_NOT_SUPPORTED, with *Table null, where the system counts in 32 bits
+// only or the table cannot be read.
+DWORD GetIfTable2(MIB_IF_TABLE2** Table);
+// Releases a table that GetIfTable2 made; null is ignored.
+void FreeMibTable(void* Memory);
+
 // ---- adapters and network parameters ----
 
 inline constexpr int MAX_ADAPTER_NAME_LENGTH = 256;

@@ -11,6 +11,7 @@ using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
+using ULONG64 = std::uint64_t;
 using BOOL = std::int32_t;
 using WCHAR = char16_t;
 using CHAR = char;

@@ -47,29 +47,66 @@ std::shared_ptr<CInterfaces> CIpHelper::Interfaces()
 {
     m_interfaces = std::make_shared<CInterfaces>();
     m_previous.swap(m_counters);
+    m_previousWide = m_wide;
     m_counters.clear();
+    m_wide = false;
     RefreshInterfaces();
+    // Only a read that found interfaces has counters to widen.
+    if (!m_counters.empty())
+        ReadWideCounters();
     MeasureGrowth();
     return m_interfaces;
+}
+
+void CIpHelper::ReadWideCounters()
+{
+    MIB_IF_TABLE2* table = nullptr;
+    if (GetIfTable2(&table) != NO_ERROR || !table)
+        return;
+    const std::unique_ptr<MIB_IF_TABLE2, void (*)(void*)> owned(table, FreeMibTable);
+    m_counters.clear();
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IF_ROW2& row = table->Table[i];
+        m_counters.push_back({row.InterfaceIndex, row.InterfaceLuid, row.InOctets, row.OutOctets});
+    }
+    m_wide = true;
 }
 
 void CIpHelper::MeasureGrowth()
 {
     m_receivedGrowth = 0;
     m_sentGrowth = 0;
-    const auto byIndex = [](const Counters& a, const Counters& b) { return a.index < b.index; };
-    std::sort(m_counters.begin(), m_counters.end(), byIndex);
-    auto before = m_previous.cbegin();
+    const auto order = [](const Counters& a, const Counters& b) {
+        return a.index != b.index ? a.index < b.index : a.luid < b.luid;
+    };
+    std::sort(m_counters.begin(), m_counters.end(), order);
+    // Both reads with 64-bit counters: the same life of the same interface.
+    // Otherwise the same index.
+    const bool wide = m_wide && m_previousWide;
+    const auto before = [&](const Counters& a, const Counters& b) {
+        return wide ? order(a, b) : a.index < b.index;
+    };
+    auto it = m_previous.cbegin();
     for (const Counters& now : m_counters) {
-        before = std::lower_bound(before, m_previous.cend(), now, byIndex);
-        if (before == m_previous.cend())
+        it = std::lower_bound(it, m_previous.cend(), now, before);
+        if (it == m_previous.cend())
             break;
-        if (before->index != now.index)
+        if (before(now, *it))
             continue;
-        // Unsigned 32-bit arithmetic: the distance forward, across a wrap too.
-        m_receivedGrowth += static_cast<DWORD>(now.received - before->received);
-        m_sentGrowth += static_cast<DWORD>(now.sent - before->sent);
-        ++before;
+        if (!wide) {
+            // Unsigned 32-bit arithmetic: the distance forward, across a wrap too.
+            m_receivedGrowth +=
+                static_cast<DWORD>(static_cast<DWORD>(now.received) - static_cast<DWORD>(it->received));
+            m_sentGrowth += static_cast<DWORD>(static_cast<DWORD>(now.sent) - static_cast<DWORD>(it->sent));
+        } else if (now.received < it->received || now.sent < it->sent) {
+            // The driver started its counters again.
+            m_receivedGrowth += now.received;
+            m_sentGrowth += now.sent;
+        } else {
+            m_receivedGrowth += now.received - it->received;
+            m_sentGrowth += now.sent - it->sent;
+        }
+        ++it;
     }
 }
 
@@ -137,7 +174,7 @@ void CIpHelper::RefreshInterfaces()
 
         m_bytesReceived = WrappingAdd(m_bytesReceived, ifRow.dwInOctets);
         m_bytesSent = WrappingAdd(m_bytesSent, ifRow.dwOutOctets);
-        m_counters.push_back({ifRow.dwIndex, ifRow.dwInOctets, ifRow.dwOutOctets});
+        m_counters.push_back({ifRow.dwIndex, 0, ifRow.dwInOctets, ifRow.dwOutOctets});
 
         m_interfaces->Add(objInterface);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CInterfaces.h"
+#include "platform/IpHlpApi.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,31 +21,40 @@ public:
     LONG BytesReceived() const { return m_bytesReceived; }
     LONG BytesSent() const { return m_bytesSent; }
 
-    // How far each direction moved between the previous read and the last:
-    // the growth of every interface present at both reads, matched by its
-    // index, each counter's taken modulo 2^32 so that one that wrapped still
-    // gives its small true growth. An interface that came or went in between
-    // adds nothing and takes nothing away. 0 after the first read.
+    // How far each direction moved between the previous read and the last,
+    // summed over the interfaces present at both. Where the system gives the
+    // 64-bit counters, each interface is matched by its life (NET_LUID) and
+    // its growth counted whole, however large; a counter that fell started
+    // again from zero, so its interface grew by what it counts now. Otherwise
+    // each interface is matched by its index, and its 32-bit counters taken
+    // modulo 2^32, so that one that wrapped still gives its small true growth.
+    // An interface that came or went in between adds nothing and takes
+    // nothing away. 0 after the first read.
     std::uint64_t ReceivedGrowth() const { return m_receivedGrowth; }
     std::uint64_t SentGrowth() const { return m_sentGrowth; }
 
 private:
     void RefreshInterfaces();
+    void ReadWideCounters();
     void MeasureGrowth();
 
     struct Counters {
         DWORD index;
-        DWORD received;
-        DWORD sent;
+        NET_LUID luid; // 0 from the 32-bit table
+        ULONG64 received;
+        ULONG64 sent;
     };
 
     std::shared_ptr<CInterfaces> m_interfaces;
     LONG m_bytesReceived = 0;
     LONG m_bytesSent = 0;
     // Each interface's octet counters at the last read and the one before,
-    // ordered by index once measured.
+    // ordered by index and life once measured, and whether they came from the
+    // 64-bit table.
     std::vector<Counters> m_counters;
     std::vector<Counters> m_previous;
+    bool m_wide = false;
+    bool m_previousWide = false;
     std::uint64_t m_receivedGrowth = 0;
     std::uint64_t m_sentGrowth = 0;
 };

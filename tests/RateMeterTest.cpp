@@ -56,16 +56,24 @@ TEST_F(RateMeterTest, StartsWithTheStartUpAndItsOwnSnapshot)
     EXPECT_EQ(meter.IpHelper->BytesReceived(), 0);
 }
 
-TEST_F(RateMeterTest, FirstTickShowsTheWholeTotals)
+TEST_F(RateMeterTest, FirstTickHasNoPreviousReadingAndShowsZero)
 {
-    SetTotals(5120, 2048);
+    // Several GB moved before the start, in the 32-bit rows and in full.
+    platform.rows = {ScriptedBackend::Row(QStringLiteral("eth0"), 2, 0xF0000000u, 0x30000000u),
+                     ScriptedBackend::Row(QStringLiteral("wlan0"), 3, 0xE0000000u, 0x50000000u)};
+    platform.wideRows = {{{7, 2, 0x1F0000000u, 0x30000000u}, {8, 3, 0x2E0000000u, 0x150000000u}}};
     Start();
     EXPECT_EQ(Form2::IfLoaded(), nullptr);
     Tick();
-    EXPECT_EQ(Rates(), QStringList({"5.12 kbps", "2.048 kbps", "5.12 kbps", "2.048 kbps"}));
+    EXPECT_EQ(Rates(), QStringList({"0 kbps", "0 kbps", "0 kbps", "0 kbps"}));
     ASSERT_NE(Form2::IfLoaded(), nullptr) << "the first tick creates the bar";
     EXPECT_FALSE(Form2::Instance().isVisible()) << "and leaves it hidden";
     EXPECT_TRUE(Form1::Instance().lblRecv->text().isEmpty()) << "the sampler's labels are its own";
+
+    (*platform.wideRows)[0].InOctets += 5120;
+    (*platform.wideRows)[1].OutOctets += 2048;
+    Tick();
+    EXPECT_EQ(Rates(), QStringList({"5.12 kbps", "2.048 kbps", "5.12 kbps", "2.048 kbps"}));
 }
 
 TEST_F(RateMeterTest, LaterTicksShowTheIncreasePerTick)
@@ -109,8 +117,10 @@ TEST_F(RateMeterTest, RatesAreWhatTheInterfacesMovedNeverBelowZero)
 
 TEST_F(RateMeterTest, ZeroTotalReadsAsZero)
 {
-    SetTotals(3000, 0);
+    SetTotals(0, 0);
     Start();
+    Tick();
+    SetTotals(3000, 0);
     Tick();
     EXPECT_EQ(Rates(), QStringList({"3 kbps", "0 kbps", "3 kbps", "0 kbps"}));
     platform.fillResult = 31; // a failed read: no interface, totals of 0

@@ -240,6 +240,31 @@ TEST_F(Snapshot, GrowthIsThatOfEachInterfacePresentAtBothReads)
     EXPECT_EQ(helper.SentGrowth(), 0u);
 }
 
+TEST_F(Snapshot, WithSixtyFourBitCountersGrowthIsWholeAndANewLifeAddsNothing)
+{
+    auto wide = [&](std::vector<MIB_IF_ROW2> rows) {
+        platform.rows.clear();
+        for (const MIB_IF_ROW2& r : rows)
+            platform.rows.push_back(ScriptedBackend::Row(QStringLiteral("if%1").arg(r.InterfaceIndex),
+                                                         r.InterfaceIndex, static_cast<DWORD>(r.InOctets),
+                                                         static_cast<DWORD>(r.OutOctets)));
+        platform.wideRows = rows;
+    };
+    constexpr ULONG64 FiveGiB = 5ull << 30;
+    wide({{1, 2, 1000, 2000}, {2, 5, 3070568, 3070568}});
+    helper.Interfaces();
+    // 5 GiB in through eth0; veth0 made again under its index, a new life.
+    wide({{1, 2, 1000 + FiveGiB + 100, 2010}, {3, 5, 500, 176}});
+    helper.Interfaces();
+    EXPECT_EQ(helper.ReceivedGrowth(), FiveGiB + 100);
+    EXPECT_EQ(helper.SentGrowth(), 10u);
+    // eth0's driver starts its counters again: it counts from its new zero.
+    wide({{1, 2, 300, 40}, {3, 5, 600, 176}});
+    helper.Interfaces();
+    EXPECT_EQ(helper.ReceivedGrowth(), 300u + 100u);
+    EXPECT_EQ(helper.SentGrowth(), 40u);
+}
+
 TEST_F(Snapshot, EmptyTableGivesEmptySnapshot)
 {
     const auto snapshot = helper.Interfaces();

@@ -38,8 +38,8 @@ void Form1::UpdateTraffic()
         Label1->Tag = QStringLiteral("1");
     } else {
         // Counted from what each interface moved between ticks, not from the
-        // totals: interfaces that come and go, counters that wrap and counts
-        // far past 4 GiB then leave it true.
+        // totals: interfaces that come and go or start counting again,
+        // counters that wrap and counts far past 4 GiB then leave it true.
         ReceivedSinceStart += receivedGrowth;
         SentSinceStart += sentGrowth;
         lblRecv->Caption(QString::number(ReceivedSinceStart));

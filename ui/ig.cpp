@@ -33,21 +33,12 @@ void RateMeter::UpdateRates()
     if (!IpHelper)
         return;
     IpHelper->Interfaces();
-    std::uint64_t receivedIncrease;
-    std::uint64_t sentIncrease;
-    if (!Ticked) {
-        // Nothing was counted before the first tick: each whole total is
-        // its increase.
-        receivedIncrease = static_cast<DWORD>(IpHelper->BytesReceived());
-        sentIncrease = static_cast<DWORD>(IpHelper->BytesSent());
-        Ticked = true;
-    } else {
-        // What the interfaces moved since the previous tick, so that one
-        // that comes or goes, or a counter that wraps, cannot make a rate
-        // jump or fall below zero.
-        receivedIncrease = IpHelper->ReceivedGrowth();
-        sentIncrease = IpHelper->SentGrowth();
-    }
+    // What the interfaces moved since the previous tick, so that one that
+    // comes or goes, or a counter that wraps or starts again, cannot make a
+    // rate jump or fall below zero. The first tick has no previous reading
+    // and shows 0: a total since the machine started is no rate.
+    const std::uint64_t receivedIncrease = IpHelper->ReceivedGrowth();
+    const std::uint64_t sentIncrease = IpHelper->SentGrowth();
 
     const QString receivedRate = RateText(receivedIncrease);
     const QString sentRate = RateText(sentIncrease);

@@ -28,8 +28,6 @@ public:
 
 private:
     void UpdateRates();
-
-    bool Ticked = false;
 };
 
 inline RateMeter& ig()

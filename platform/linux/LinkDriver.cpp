@@ -1,4 +1,4 @@
-#include "Link.h"
+#include "LinkRow.h"
 
 #include <net/if.h>
 

@@ -1,10 +1,16 @@
-#include "Link.h"
+#include "LinkRow.h"
 
 #include "InterfaceType.h"
 
 #include "platform/AnsiCodePage.h"
 
 #include <QString>
+
+#include <net/if.h>
+
+#include <linux/if.h>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -51,17 +57,17 @@ DWORD Low32(std::uint64_t v)
 
 } // namespace
 
-void DescribeRow(Link& link, const DriverInfo& driver)
+void DescribeRow(const netlink::Link& link, const DriverInfo& driver, MIB_IFROW& row)
 {
-    MIB_IFROW& row = link.row;
     std::memset(&row, 0, sizeof row);
     PutName(row, link.name);
     row.dwIndex = static_cast<DWORD>(link.index);
-    row.dwType = InterfaceType(link.hwType, link.name, link.kind);
+    row.dwType = InterfaceType(link.type, link.name, link.kind);
     row.dwMtu = link.mtu;
     row.dwSpeed = driver.speed;
-    row.dwPhysAddrLen = link.addrLen;
-    std::memcpy(row.bPhysAddr, link.addr, link.addrLen);
+    row.dwPhysAddrLen = static_cast<DWORD>(std::min<std::size_t>(link.address.size(), MAXLEN_PHYSADDR));
+    if (row.dwPhysAddrLen)
+        std::memcpy(row.bPhysAddr, link.address.data(), row.dwPhysAddrLen);
     const bool up = link.flags & IFF_UP;
     row.dwAdminStatus = up ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;
     // Loopback and many virtual devices never claim "up" and say "unknown"
@@ -74,7 +80,7 @@ void DescribeRow(Link& link, const DriverInfo& driver)
     PutDescription(row, driver.driver.empty() ? link.name : driver.driver);
 }
 
-void PutCounters(MIB_IFROW& row, const Counters& c)
+void PutCounters(MIB_IFROW& row, const netlink::Counters& c)
 {
     row.dwInOctets = Low32(c.rxBytes);
     row.dwInUcastPkts = Low32(c.rxPackets > c.multicast ? c.rxPackets - c.multicast : 0);

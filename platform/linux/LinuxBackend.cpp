@@ -15,6 +15,19 @@
 #include <cstring>
 #include <unistd.h>
 
+bool LinuxBackend::ReadRows(bool mayShare)
+{
+    if (mayShare && readPass_ != 0 && readPass_ == looppass::Current())
+        return true;
+    readPass_ = 0;
+    rowsFromProbe_ = false;
+    wideFromFill_ = false;
+    if (!links_.Read(rows_, wide_))
+        return false;
+    readPass_ = looppass::Current();
+    return true;
+}
+
 DWORD LinuxBackend::GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder)
 {
     if (!pdwSize)
@@ -23,15 +36,9 @@ DWORD LinuxBackend::GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrde
     // of the event loop; the fill right after a probe is answered from the
     // same read.
     const bool probe = !pIfTable;
-    const bool reuse = probe ? readPass_ != 0 && readPass_ == looppass::Current() : rowsFromProbe_;
-    if (!reuse) {
-        readPass_ = 0;
-        if (!links_.Read(rows_)) {
-            rowsFromProbe_ = false;
-            return ERROR_NOT_SUPPORTED;
-        }
-        readPass_ = looppass::Current();
-    }
+    wideFromFill_ = false;
+    if (!(probe ? ReadRows(true) : rowsFromProbe_ || ReadRows(false)))
+        return ERROR_NOT_SUPPORTED;
     rowsFromProbe_ = false;
 
     const std::size_t needed = offsetof(MIB_IFTABLE, table) + rows_.size() * sizeof(MIB_IFROW);
@@ -51,6 +58,23 @@ DWORD LinuxBackend::GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrde
     std::memcpy(bytes, &count, sizeof count);
     if (count)
         std::memcpy(bytes + offsetof(MIB_IFTABLE, table), rows_.data(), rows_.size() * sizeof(MIB_IFROW));
+    wideFromFill_ = true;
+    return NO_ERROR;
+}
+
+DWORD LinuxBackend::GetIfTable2(MIB_IF_TABLE2** Table)
+{
+    if (!Table)
+        return ERROR_INVALID_PARAMETER;
+    *Table = nullptr;
+    // The counters of the rows a fill just handed out, else of this pass's read.
+    const bool fromFill = wideFromFill_;
+    wideFromFill_ = false;
+    if (!fromFill && !ReadRows(true))
+        return ERROR_NOT_SUPPORTED;
+    if (wide_.size() != rows_.size())
+        return ERROR_NOT_SUPPORTED;
+    *Table = NewIfTable2(wide_.data(), wide_.size());
     return NO_ERROR;
 }
 

@@ -14,6 +14,7 @@
 class LinuxBackend : public Backend {
 public:
     DWORD GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder) override;
+    DWORD GetIfTable2(MIB_IF_TABLE2** Table) override;
 
     BOOL Shell_NotifyIconW(DWORD dwMessage, NOTIFYICONDATA* lpData) override;
 
@@ -39,11 +40,20 @@ public:
     DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) override;
 
 private:
+    // Reads the table from the kernel unless a read of this pass of the event
+    // loop may serve; false when the kernel cannot be asked.
+    bool ReadRows(bool mayShare);
+
     LinkTable links_;
     // Rows read by a size probe, kept for the fill that follows it, so that
     // the pair costs one kernel read and the fill matches the size it asked for.
     std::vector<MIB_IFROW> rows_;
+    // The same read's 64-bit counters, empty when the kernel has none.
+    std::vector<MIB_IF_ROW2> wide_;
     bool rowsFromProbe_ = false;
+    // A fill handed out rows_, and the 64-bit table asked for next comes from
+    // the same read.
+    bool wideFromFill_ = false;
     // The pass of the event loop in which rows_ came from the kernel, 0 for
     // none that may be shared.
     std::uint64_t readPass_ = 0;

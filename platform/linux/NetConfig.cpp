@@ -23,55 +23,100 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace netconfig {
 namespace {
-
-constexpr int MaxAttempts = 4;
 
 // The lifetime of an address that never expires (the kernel's
 // INFINITY_LIFE_TIME, which the exported headers leave out).
 constexpr std::uint32_t InfiniteLifetime = 0xFFFFFFFFu;
 
-// Sends one dump request and hands each answer message to `f`. False when the
-// socket cannot be used or the dump ends in an error; a dump disturbed by a
-// change is asked again a few times, each after `restart` has forgotten what
-// the abandoned one gave, so that nothing is listed twice.
+// One dump request on a socket of its own, each answer message handed to `f`.
+// The kernel flags a dump that a change disturbed between two of its parts,
+// but not one disturbed while it writes the last part: a change told to the
+// `groups` while the dump ran disturbed it as well.
+template <typename F>
+netlink::DumpResult DumpOnce(std::uint16_t type, unsigned char family, std::uint32_t groups,
+                             std::vector<char>& buffer, F&& f)
+{
+    const int watch = netlink::OpenWatchSocket(groups);
+    if (watch < 0)
+        return netlink::DumpResult::Failed;
+    // A kernel that never answers must not hang the window that asked.
+    std::uint32_t portId = 0;
+    const int fd = netlink::OpenDumpSocket(1, portId);
+    if (fd < 0) {
+        ::close(watch);
+        return netlink::DumpResult::Failed;
+    }
+    struct {
+        nlmsghdr header;
+        rtgenmsg body;
+        char pad[16];
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtgenmsg));
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.body.rtgen_family = family;
+    netlink::DumpResult result = netlink::Dump(fd, portId, 1, &request.header, buffer, f);
+    ::close(fd);
+    if (result == netlink::DumpResult::Done && netlink::Heard(watch))
+        result = netlink::DumpResult::Interrupted;
+    ::close(watch);
+    return result;
+}
+
+// Asks for one table until it comes whole, each time after `restart` has
+// forgotten what the abandoned dump gave, so that nothing is listed twice.
 template <typename R, typename F>
-bool Dump(std::uint16_t type, unsigned char family, R&& restart, F&& f)
+netlink::ReadResult Dump(std::uint16_t type, unsigned char family, std::uint32_t groups, R&& restart, F&& f)
 {
     std::vector<char> buffer(netlink::InitialBufferSize);
-    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+    return netlink::Retry([&] {
         restart();
-        // A kernel that never answers must not hang the window that asked.
-        std::uint32_t portId = 0;
-        const int fd = netlink::OpenDumpSocket(1, portId);
-        if (fd < 0)
-            return false;
-        struct {
-            nlmsghdr header;
-            rtgenmsg body;
-            char pad[16];
-        } request{};
-        request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtgenmsg));
-        request.header.nlmsg_type = type;
-        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        request.body.rtgen_family = family;
-        const netlink::DumpResult result = netlink::Dump(fd, portId, 1, &request.header, buffer, f);
-        ::close(fd);
-        switch (result) {
-        case netlink::DumpResult::Done:
-            return true;
-        case netlink::DumpResult::Interrupted:
-        case netlink::DumpResult::Truncated: // the buffer is larger now
-            continue;
-        case netlink::DumpResult::Unsupported:
-        case netlink::DumpResult::Failed:
-            return false;
-        }
-    }
-    return true;
+        return DumpOnce(type, family, groups, buffer, f);
+    });
 }
+
+// The network namespace this thread reads in.
+std::optional<std::pair<dev_t, ino_t>> ThisNamespace()
+{
+    struct stat st {};
+    if (::stat("/proc/thread-self/ns/net", &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// The last answer of one kind that came whole, and the namespace it came from.
+template <typename T>
+class LastWhole {
+public:
+    // `fresh` when it came whole; when every attempt was disturbed, the last
+    // whole answer of this namespace, if any; else nullopt.
+    std::optional<T> Take(netlink::ReadResult result, T fresh)
+    {
+        if (result != netlink::ReadResult::Complete && result != netlink::ReadResult::Disturbed)
+            return std::nullopt;
+        const auto here = ThisNamespace();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (result == netlink::ReadResult::Complete) {
+            kept_ = fresh;
+            from_ = here;
+            return fresh;
+        }
+        if (kept_ && here && from_ == here)
+            return kept_;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<T> kept_;
+    std::optional<std::pair<dev_t, ino_t>> from_;
+};
 
 bool AttributeIpv4(const rtattr* a, Ipv4Bytes& address)
 {
@@ -132,88 +177,71 @@ std::vector<Link> ReadLinksNow()
 {
     std::vector<Link> links;
     const auto restart = [&] { links.clear(); };
-    const bool ok = Dump(RTM_GETLINK, AF_UNSPEC, restart, [&](const nlmsghdr* h) {
-        if (h->nlmsg_type != RTM_NEWLINK || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg)))
-            return;
-        const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
-        Link link;
-        link.index = info->ifi_index;
-        link.type = info->ifi_type;
-        link.flags = info->ifi_flags;
-        netlink::ForEachAttribute(h, sizeof(ifinfomsg), [&](const rtattr* a) {
-            switch (a->rta_type) {
-            case IFLA_IFNAME:
-                link.name = netlink::AttributeText(a);
-                break;
-            case IFLA_ADDRESS: {
-                const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(a));
-                link.address.assign(p, p + RTA_PAYLOAD(a));
-                break;
-            }
-            case IFLA_LINKINFO:
-                netlink::ForEachNested(a, [&](const rtattr* n) {
-                    if (n->rta_type == IFLA_INFO_KIND)
-                        link.kind = netlink::AttributeText(n);
-                });
-                break;
-            default:
-                break;
-            }
+    const netlink::ReadResult result =
+        Dump(RTM_GETLINK, AF_UNSPEC, RTMGRP_LINK, restart, [&](const nlmsghdr* h) {
+            Link link;
+            if (!netlink::ReadLinkMessage(h, &link, nullptr))
+                return;
+            // A link reported twice while it changed keeps its last report.
+            const auto same = std::find_if(links.begin(), links.end(),
+                                           [&](const Link& l) { return l.index == link.index; });
+            if (same != links.end())
+                *same = std::move(link);
+            else
+                links.push_back(std::move(link));
         });
-        // A link reported twice while it changed keeps its last report.
-        const auto same =
-            std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.index == link.index; });
-        if (same != links.end())
-            *same = std::move(link);
-        else
-            links.push_back(std::move(link));
-    });
-    if (!ok)
-        return {};
     std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.index < b.index; });
-    return links;
+    static LastWhole<std::vector<Link>> last;
+    return last.Take(result, std::move(links)).value_or(std::vector<Link>{});
 }
 
 std::vector<Address> ReadAddressesNow()
 {
     std::vector<Address> addresses;
-    const auto restart = [&] { addresses.clear(); };
-    const bool ok = Dump(RTM_GETADDR, AF_INET, restart, [&](const nlmsghdr* h) {
-        if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
-            return;
-        const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
-        if (info->ifa_family != AF_INET)
-            return;
-        Address address;
-        address.index = static_cast<int>(info->ifa_index);
-        address.prefixLength = info->ifa_prefixlen;
-        bool haveLocal = false, haveAddress = false;
-        Ipv4Bytes local{}, peer{};
-        netlink::ForEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr* a) {
-            switch (a->rta_type) {
-            case IFA_LOCAL:
-                haveLocal = AttributeIpv4(a, local);
-                break;
-            case IFA_ADDRESS:
-                haveAddress = AttributeIpv4(a, peer);
-                break;
-            case IFA_CACHEINFO: {
-                ifa_cacheinfo cache{};
-                if (netlink::AttributeValue(a, cache) && cache.ifa_valid != InfiniteLifetime)
-                    address.validLifetime = cache.ifa_valid;
-                break;
-            }
-            default:
-                break;
-            }
+    std::set<std::pair<int, Ipv4Bytes>> listed;
+    const auto restart = [&] {
+        addresses.clear();
+        listed.clear();
+    };
+    const netlink::ReadResult result =
+        Dump(RTM_GETADDR, AF_INET, RTMGRP_IPV4_IFADDR, restart, [&](const nlmsghdr* h) {
+            if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
+                return;
+            const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+            if (info->ifa_family != AF_INET)
+                return;
+            Address address;
+            address.index = static_cast<int>(info->ifa_index);
+            address.prefixLength = info->ifa_prefixlen;
+            bool haveLocal = false, haveAddress = false;
+            Ipv4Bytes local{}, peer{};
+            netlink::ForEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr* a) {
+                switch (a->rta_type) {
+                case IFA_LOCAL:
+                    haveLocal = AttributeIpv4(a, local);
+                    break;
+                case IFA_ADDRESS:
+                    haveAddress = AttributeIpv4(a, peer);
+                    break;
+                case IFA_CACHEINFO: {
+                    ifa_cacheinfo cache{};
+                    if (netlink::AttributeValue(a, cache) && cache.ifa_valid != InfiniteLifetime)
+                        address.validLifetime = cache.ifa_valid;
+                    break;
+                }
+                default:
+                    break;
+                }
+            });
+            // On a point-to-point link IFA_ADDRESS is the far end; IFA_LOCAL is ours.
+            if (!haveLocal && !haveAddress)
+                return;
+            address.address = haveLocal ? local : peer;
+            if (listed.emplace(address.index, address.address).second)
+                addresses.push_back(address);
         });
-        // On a point-to-point link IFA_ADDRESS is the far end; IFA_LOCAL is ours.
-        if (!haveLocal && !haveAddress)
-            return;
-        address.address = haveLocal ? local : peer;
-        addresses.push_back(address);
-    });
-    return ok ? addresses : std::vector<Address>{};
+    static LastWhole<std::vector<Address>> last;
+    return last.Take(result, std::move(addresses)).value_or(std::vector<Address>{});
 }
 
 std::optional<DefaultRoute> ReadDefaultRouteNow()
@@ -225,49 +253,51 @@ std::optional<DefaultRoute> ReadDefaultRouteNow()
         best.reset();
         bestSet = false;
     };
-    const bool ok = Dump(RTM_GETROUTE, AF_INET, restart, [&](const nlmsghdr* h) {
-        if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
-            return;
-        const auto* info = static_cast<const rtmsg*>(NLMSG_DATA(h));
-        if (info->rtm_family != AF_INET || info->rtm_dst_len != 0 || info->rtm_type != RTN_UNICAST)
-            return;
-        std::uint32_t table = info->rtm_table;
-        std::uint32_t metric = 0;
-        DefaultRoute route;
-        netlink::ForEachAttribute(h, sizeof(rtmsg), [&](const rtattr* a) {
-            switch (a->rta_type) {
-            case RTA_TABLE:
-                netlink::AttributeValue(a, table);
-                break;
-            case RTA_OIF: {
-                std::uint32_t oif = 0;
-                if (netlink::AttributeValue(a, oif))
-                    route.index = static_cast<int>(oif);
-                break;
-            }
-            case RTA_GATEWAY: {
-                Ipv4Bytes gateway;
-                if (AttributeIpv4(a, gateway))
-                    route.gateway = gateway;
-                break;
-            }
-            case RTA_PRIORITY:
-                netlink::AttributeValue(a, metric);
-                break;
-            default:
-                break;
+    const netlink::ReadResult result =
+        Dump(RTM_GETROUTE, AF_INET, RTMGRP_IPV4_ROUTE, restart, [&](const nlmsghdr* h) {
+            if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
+                return;
+            const auto* info = static_cast<const rtmsg*>(NLMSG_DATA(h));
+            if (info->rtm_family != AF_INET || info->rtm_dst_len != 0 || info->rtm_type != RTN_UNICAST)
+                return;
+            std::uint32_t table = info->rtm_table;
+            std::uint32_t metric = 0;
+            DefaultRoute route;
+            netlink::ForEachAttribute(h, sizeof(rtmsg), [&](const rtattr* a) {
+                switch (a->rta_type) {
+                case RTA_TABLE:
+                    netlink::AttributeValue(a, table);
+                    break;
+                case RTA_OIF: {
+                    std::uint32_t oif = 0;
+                    if (netlink::AttributeValue(a, oif))
+                        route.index = static_cast<int>(oif);
+                    break;
+                }
+                case RTA_GATEWAY: {
+                    Ipv4Bytes gateway;
+                    if (AttributeIpv4(a, gateway))
+                        route.gateway = gateway;
+                    break;
+                }
+                case RTA_PRIORITY:
+                    netlink::AttributeValue(a, metric);
+                    break;
+                default:
+                    break;
+                }
+            });
+            if (table != RT_TABLE_MAIN || route.index <= 0)
+                return;
+            if (!bestSet || metric < bestMetric) {
+                best = route;
+                bestMetric = metric;
+                bestSet = true;
             }
         });
-        if (table != RT_TABLE_MAIN || route.index <= 0)
-            return;
-        if (!bestSet || metric < bestMetric) {
-            best = route;
-            bestMetric = metric;
-            bestSet = true;
-        }
-    });
-    if (ok)
-        return best;
+    static LastWhole<std::optional<DefaultRoute>> last;
+    if (auto route = last.Take(result, best))
+        return *route;
     return DefaultRouteFromProc();
 }
 

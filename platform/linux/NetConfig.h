@@ -3,6 +3,8 @@
 // counters is LinkTable's).
 #pragma once
 
+#include "Netlink.h"
+
 #include "platform/linux/files/Ipv4Text.h"
 
 #include <cstdint>
@@ -12,14 +14,8 @@
 
 namespace netconfig {
 
-struct Link {
-    int index = 0;
-    std::string name;
-    unsigned short type = 0; // ARPHRD_*
-    unsigned flags = 0;      // IFF_*
-    std::vector<std::uint8_t> address;
-    std::string kind; // the driver kind of a virtual link ("bridge", "veth"...), "" for hardware
-};
+// The one link record of the rtnetlink module, which the interface table reads too.
+using Link = netlink::Link;
 
 struct Address {
     int index = 0;
@@ -34,10 +30,16 @@ struct DefaultRoute {
     std::optional<Ipv4Bytes> gateway;
 };
 
+// Each read below asks the kernel again while its dump is disturbed (the
+// tables changed while the kernel listed them), as often as the interface
+// table does; a read that stays disturbed gives the last answer that came
+// whole in this network namespace, never a disturbed one.
+
 // Every link, by index; empty when the kernel cannot be asked.
 std::vector<Link> ReadLinks();
 
-// Every IPv4 address, in the kernel's order (by interface, primary first).
+// Every IPv4 address, in the kernel's order (by interface, primary first),
+// each (interface, address) pair once.
 std::vector<Address> ReadAddresses();
 
 // The IPv4 default route of the main table with the lowest metric, from

@@ -1,10 +1,13 @@
 // The rtnetlink pieces the interface table and the network parameters share:
-// a socket for dump requests, one dump received whole, and the walk over a
-// message's attributes.
+// a socket for dump requests, one dump received whole, the one way a read asks
+// again when a dump is disturbed, the walk over a message's attributes, and
+// the link record with the one parser of link messages.
 #pragma once
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+
+#include <cstddef>
 
 #include <cstdint>
 #include <cstring>
@@ -24,6 +27,14 @@ constexpr std::size_t InitialBufferSize = 64 * 1024;
 // monitor must not hang on it). -1 when it cannot be made; `portId` is the
 // port the kernel answers to.
 int OpenDumpSocket(int timeoutSeconds, std::uint32_t& portId);
+
+// A NETLINK_ROUTE socket that hears the kernel tell of changes to the
+// `groups` (RTMGRP_*), without waiting. -1 when it cannot be made.
+int OpenWatchSocket(std::uint32_t groups);
+
+// Whether socket `fd` of OpenWatchSocket heard of a change since it was made
+// (or lost word of some).
+bool Heard(int fd);
 
 enum class DumpResult {
     Done,
@@ -49,6 +60,29 @@ DumpResult Dump(int fd, std::uint32_t portId, std::uint32_t seq, nlmsghdr* reque
     using Handler = std::remove_reference_t<F>;
     return Dump(fd, portId, seq, request, buffer, &onMessage,
                 [](void* context, const nlmsghdr* h) { (*static_cast<Handler*>(context))(h); });
+}
+
+// How often one read asks for a dump that keeps being disturbed (the objects
+// changed while the kernel listed them) before it gives up for this time.
+constexpr int MaxAttempts = 8;
+
+enum class ReadResult {
+    Complete,  // an answer came whole
+    Disturbed, // every attempt was disturbed: no answer may be taken as good
+    Refused,   // the kernel does not know the request
+    Failed,    // the socket or the kernel's answer went wrong
+};
+
+// Runs `attempt(context)` until it gives Done, at most MaxAttempts times: a
+// dump that was Interrupted, or Truncated (the buffer is larger now), is asked
+// again; the attempt forgets what an abandoned dump gave before it asks.
+ReadResult Retry(void* context, DumpResult (*attempt)(void* context));
+
+template <typename F>
+ReadResult Retry(F&& attempt)
+{
+    using Attempt = std::remove_reference_t<F>;
+    return Retry(&attempt, [](void* context) { return (*static_cast<Attempt*>(context))(); });
 }
 
 // Walks the attributes following a fixed header of `headerSize` bytes. False
@@ -95,5 +129,37 @@ bool AttributeValue(const rtattr* a, T& value)
     std::memcpy(&value, RTA_DATA(a), sizeof value);
     return true;
 }
+
+// One interface as a link message describes it: the interface table and the
+// network parameters read the same record.
+struct Link {
+    int index = 0;
+    std::string name;
+    unsigned short type = 0; // ARPHRD_*
+    unsigned flags = 0;      // IFF_*
+    std::vector<std::uint8_t> address;
+    std::string kind;           // the driver kind of a virtual link ("bridge", "veth"...), "" for hardware
+    std::uint8_t operState = 0; // IF_OPER_*; IF_OPER_UNKNOWN (0) when not told
+    std::uint32_t mtu = 0;
+};
+
+// The counters of one interface at the moment of the dump: those of the
+// kernel's that make up a row of the interface table, nothing more.
+struct Counters {
+    std::uint64_t rxBytes, rxPackets, multicast, rxDropped, rxErrors, rxNoHandler;
+    std::uint64_t txBytes, txPackets, txDropped, txErrors;
+};
+
+struct Sample {
+    int index;
+    Counters counters;
+    bool wide; // the kernel's 64-bit counters, not its older 32-bit ones
+};
+
+// An RTM_NEWLINK message's interface into `link` and its counters into
+// `sample`, each when not null. False when the message describes no interface.
+bool ReadLinkMessage(const nlmsghdr* h, Link* link, Sample* sample);
+// An RTM_NEWSTATS message's counters. False when it describes no interface.
+bool ReadStatsMessage(const nlmsghdr* h, Sample& sample);
 
 } // namespace netlink

@@ -33,6 +33,10 @@ public:
 
     static MIB_IFROW Row(const QString& name, DWORD index, DWORD inOctets, DWORD outOctets);
 
+    // The table with 64-bit counters; none makes GetIfTable2 answer
+    // ERROR_NOT_SUPPORTED, as a system that counts in 32 bits only does.
+    std::optional<std::vector<MIB_IF_ROW2>> wideRows;
+
     // ---- notification area ----
     struct ShellCall {
         DWORD message;
@@ -144,6 +148,7 @@ public:
     QStringList log;
 
     DWORD GetIfTable(MIB_IFTABLE* pIfTable, ULONG* pdwSize, BOOL bOrder) override;
+    DWORD GetIfTable2(MIB_IF_TABLE2** Table) override;
     BOOL Shell_NotifyIconW(DWORD dwMessage, NOTIFYICONDATA* lpData) override;
     int MessageBox(HWND hWnd, const QString& text, const QString& caption, UINT uType) override;
     BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) override;
