@@ -40,6 +40,7 @@ public:
 
     virtual DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen) = 0;
     virtual DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) = 0;
+    virtual DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder) = 0;
 };
 
 // The back end in use: the one installed last, or the Linux desktop's when

@@ -140,6 +140,23 @@ public:
     std::optional<ULONG> paramsProbeSize;
     std::optional<DWORD> paramsFillResult;
 
+    // ---- address table (ScriptedAddressTable.cpp) ----
+    struct AddressRow {
+        QString address; // dotted
+        QString mask;
+        DWORD index = 1;
+        unsigned short type = MIB_IPADDR_PRIMARY;
+    };
+    std::vector<AddressRow> addressRows;
+    // The result of the size probe instead of the usual one; with
+    // addressProbeSize, the size it reports instead of the true one.
+    std::optional<DWORD> addressProbeResult;
+    std::optional<ULONG> addressProbeSize;
+    // The result of the fill instead of the usual one.
+    std::optional<DWORD> addressFillResult;
+    // The row count the fill writes instead of the true one.
+    std::optional<DWORD> addressCount;
+
     // Every call above, in the order made.
     QStringList log;
 
@@ -162,4 +179,5 @@ public:
     UCHAR Netbios(NCB* pcnb) override;
     DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen) override;
     DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) override;
+    DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder) override;
 };
