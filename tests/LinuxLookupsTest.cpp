@@ -2,6 +2,7 @@
 // against what the machine shows elsewhere (the C library, sysfs, /proc,
 // resolv.conf), and the lease and resolver file readers on sample and
 // hostile files.
+#include "LinuxNamespaces.h"
 #include "QtPrinters.h"
 #include "lookups/DHCP.h"
 #include "lookups/DNS.h"
@@ -210,16 +211,19 @@ TEST(LinuxLookups, IpAddressIsOneOfThisMachines)
     }
 }
 
-TEST(LinuxLookups, MacIsTheFirstHardwareEthernetInterfaces)
+TEST(LinuxLookups, MacIsTheDefaultRoutesElseTheFirstHardwareEthernetInterfaces)
 {
-    // Ethernet interfaces with a unicast address that is not all zeros; one
-    // backed by a bus device before any other, then by index.
+    // Ethernet interfaces with a unicast address that is not all zeros: the
+    // default route's, else one backed by a bus device before any other,
+    // then by index.
     struct Candidate {
+        bool route;
         bool device;
         int index;
         std::string address;
     };
     std::vector<Candidate> candidates;
+    const auto route = DefaultRouteFromProc();
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
         const std::string dir = entry.path().string();
         if (Trimmed(ReadAll(dir + "/type")) != "1")
@@ -231,10 +235,13 @@ TEST(LinuxLookups, MacIsTheFirstHardwareEthernetInterfaces)
             continue;
         if ((b[0] | b[1] | b[2] | b[3] | b[4] | b[5]) == 0 || (b[0] & 1))
             continue;
-        candidates.push_back(
-            {std::filesystem::exists(dir + "/device"), std::stoi(ReadAll(dir + "/ifindex")), address});
+        candidates.push_back({route && route->ifname == entry.path().filename().string(),
+                              std::filesystem::exists(dir + "/device"), std::stoi(ReadAll(dir + "/ifindex")),
+                              address});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.route != b.route)
+            return a.route;
         return a.device != b.device ? a.device : a.index < b.index;
     });
     QString expected = QStringLiteral("00-00-00-00-00-00");
@@ -351,8 +358,13 @@ TEST(LinuxPlatform, AdaptersAreTheInterfacesWithIpv4Addresses)
         std::memcpy(&a, p, sizeof a);
         const std::string name(a.AdapterName);
         names.insert(name);
-        EXPECT_GT(a.Index, lastIndex);
-        lastIndex = a.Index;
+        // The default route's interface first, then the others by index.
+        if (count == 0 && route && expectedNames.count(route->ifname)) {
+            EXPECT_EQ(name, route->ifname);
+        } else {
+            EXPECT_GT(a.Index, lastIndex);
+            lastIndex = a.Index;
+        }
         EXPECT_EQ(a.Index, ::if_nametoindex(name.c_str()));
         const std::string ip(a.IpAddressList.IpAddress.String, strnlen(a.IpAddressList.IpAddress.String, 16));
         bool ours = false;
@@ -711,53 +723,6 @@ TEST(Ipv4Texts, StrictDottedQuads)
 // that unshares them sees a machine of the test's making (its interfaces,
 // /etc/hosts, resolv.conf, host name and lease files), while the rest of the
 // process stays where it is. Whatever is made there goes with the thread.
-
-bool Sh(const std::string& command)
-{
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The Linux back end, with message boxes noted instead of shown (they may
-// not be shown from this thread), installed while it lives.
-class QuietLinuxBackend : public LinuxBackend {
-public:
-    QuietLinuxBackend() { InstallBackend(this); }
-    ~QuietLinuxBackend() override { InstallBackend(nullptr); }
-    QuietLinuxBackend(const QuietLinuxBackend&) = delete;
-    QuietLinuxBackend& operator=(const QuietLinuxBackend&) = delete;
-
-    int MessageBox(HWND, const QString& text, const QString&, UINT) override
-    {
-        boxes << text;
-        return IDOK;
-    }
-    QStringList boxes;
-};
-
-// Moves the calling thread into new namespaces of the kinds in `flags`; with
-// a mount namespace, its mounts are made private so nothing done there is
-// seen outside.
-::testing::AssertionResult Unshare(int flags)
-{
-    if (::unshare(flags) != 0)
-        return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
-    if ((flags & CLONE_NEWNS) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return ::testing::AssertionFailure() << "private mounts: " << std::strerror(errno);
-    return ::testing::AssertionSuccess();
-}
-
-// Mounts an empty file system over `dir`, in this thread's mount namespace.
-bool EmptyOver(const char* dir)
-{
-    return ::mount("cv9a", dir, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") == 0;
-}
-
-// Shows the file `path` in place of `target`, in this thread's mount namespace.
-bool FileOver(const std::string& path, const char* target)
-{
-    return ::mount(path.c_str(), target, nullptr, MS_BIND, nullptr) == 0;
-}
 
 std::vector<std::string> AddressesOf(const HOSTENT* host)
 {

@@ -80,6 +80,7 @@ DWORD LinuxNetServices::GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdw
     auto* bytes = reinterpret_cast<BYTE*>(pIpAddrTable);
     std::memcpy(bytes, &count, sizeof count);
     if (count)
-        std::memcpy(bytes + offsetof(MIB_IPADDRTABLE, table), rows.data(), rows.size() * sizeof(MIB_IPADDRROW));
+        std::memcpy(bytes + offsetof(MIB_IPADDRTABLE, table), rows.data(),
+                    rows.size() * sizeof(MIB_IPADDRROW));
     return NO_ERROR;
 }

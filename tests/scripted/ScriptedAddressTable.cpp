@@ -28,13 +28,10 @@ DWORD ScriptedBackend::GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwS
     if (!pdwSize)
         return ERROR_INVALID_PARAMETER;
     const std::size_t needed = offsetof(MIB_IPADDRTABLE, table) + addressRows.size() * sizeof(MIB_IPADDRROW);
-    if (!pIpAddrTable && addressProbeResult) {
-        if (addressProbeSize)
-            *pdwSize = *addressProbeSize;
+    if (!pIpAddrTable && addressProbeResult)
         return *addressProbeResult;
-    }
     if (!pIpAddrTable || *pdwSize < needed) {
-        *pdwSize = addressProbeSize && !pIpAddrTable ? *addressProbeSize : static_cast<ULONG>(needed);
+        *pdwSize = static_cast<ULONG>(needed);
         return ERROR_INSUFFICIENT_BUFFER;
     }
     if (addressFillResult)

@@ -148,10 +148,8 @@ public:
         unsigned short type = MIB_IPADDR_PRIMARY;
     };
     std::vector<AddressRow> addressRows;
-    // The result of the size probe instead of the usual one; with
-    // addressProbeSize, the size it reports instead of the true one.
+    // The result of the size probe instead of the usual one.
     std::optional<DWORD> addressProbeResult;
-    std::optional<ULONG> addressProbeSize;
     // The result of the fill instead of the usual one.
     std::optional<DWORD> addressFillResult;
     // The row count the fill writes instead of the true one.
