@@ -149,3 +149,8 @@ DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen)
 {
     return CurrentBackend().GetNetworkParams(pFixedInfo, pOutBufLen);
 }
+
+DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder)
+{
+    return CurrentBackend().GetIpAddrTable(pIpAddrTable, pdwSize, bOrder);
+}

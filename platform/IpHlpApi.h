@@ -121,6 +121,52 @@ DWORD GetIfTable2(MIB_IF_TABLE2** Table);
 // Releases a table that GetIfTable2 made; null is ignored.
 void FreeMibTable(void* Memory);
 
+// ---- the IPv4 address table ----
+
+// Flags of MIB_IPADDRROW::wType.
+inline constexpr unsigned short MIB_IPADDR_PRIMARY = 0x0001;
+inline constexpr unsigned short MIB_IPADDR_DYNAMIC = 0x0004;
+inline constexpr unsigned short MIB_IPADDR_DISCONNECTED = 0x0008;
+inline constexpr unsigned short MIB_IPADDR_DELETED = 0x0040;
+inline constexpr unsigned short MIB_IPADDR_TRANSIENT = 0x0080;
+
+// One IPv4 address of an interface. The address, the mask and the broadcast
+// address are stored in network byte order: their bytes in memory are the
+// address's bytes as written, 10.0.0.7 being 10, 0, 0, 7.
+struct MIB_IPADDRROW {
+    DWORD dwAddr;
+    DWORD dwIndex; // the interface's, as in MIB_IFROW::dwIndex
+    DWORD dwMask;
+    DWORD dwBCastAddr;
+    DWORD dwReasmSize; // the largest datagram the interface reassembles
+    unsigned short unused1;
+    unsigned short wType; // MIB_IPADDR_* flags
+};
+
+// The row count, then the rows.
+struct MIB_IPADDRTABLE {
+    DWORD dwNumEntries;
+    MIB_IPADDRROW table[1];
+};
+
+static_assert(offsetof(MIB_IPADDRROW, dwAddr) == 0);
+static_assert(offsetof(MIB_IPADDRROW, dwIndex) == 4);
+static_assert(offsetof(MIB_IPADDRROW, dwMask) == 8);
+static_assert(offsetof(MIB_IPADDRROW, dwBCastAddr) == 12);
+static_assert(offsetof(MIB_IPADDRROW, dwReasmSize) == 16);
+static_assert(offsetof(MIB_IPADDRROW, unused1) == 20);
+static_assert(offsetof(MIB_IPADDRROW, wType) == 22);
+static_assert(sizeof(MIB_IPADDRROW) == 24);
+static_assert(offsetof(MIB_IPADDRTABLE, table) == 4);
+
+// Fills pIpAddrTable with one row per IPv4 address of the machine, in the
+// order the interfaces are listed everywhere (the default route's first,
+// loopback last). With no buffer, or a *pdwSize too small for the table, sets
+// *pdwSize to the size needed and returns ERROR_INSUFFICIENT_BUFFER; returns
+// ERROR_INVALID_PARAMETER without pdwSize and ERROR_NOT_SUPPORTED where the
+// table cannot be read. bOrder TRUE sorts the rows by address instead.
+DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder);
+
 // ---- adapters and network parameters ----
 
 inline constexpr int MAX_ADAPTER_NAME_LENGTH = 256;

@@ -197,16 +197,19 @@ TEST(LinuxLookups, IpAddressIsOneOfThisMachines)
     }
 }
 
-TEST(LinuxLookups, MacIsTheFirstHardwareEthernetInterfaces)
+TEST(LinuxLookups, MacIsTheDefaultRoutesElseTheFirstHardwareEthernetInterfaces)
 {
-    // Ethernet interfaces with a unicast address that is not all zeros; one
-    // backed by a bus device before any other, then by index.
+    // Ethernet interfaces with a unicast address that is not all zeros: the
+    // default route's, else one backed by a bus device before any other,
+    // then by index.
     struct Candidate {
+        bool route;
         bool device;
         int index;
         std::string address;
     };
     std::vector<Candidate> candidates;
+    const auto route = DefaultRouteFromProc();
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
         const std::string dir = entry.path().string();
         if (Trimmed(ReadAll(dir + "/type")) != "1")
@@ -218,10 +221,13 @@ TEST(LinuxLookups, MacIsTheFirstHardwareEthernetInterfaces)
             continue;
         if ((b[0] | b[1] | b[2] | b[3] | b[4] | b[5]) == 0 || (b[0] & 1))
             continue;
-        candidates.push_back(
-            {std::filesystem::exists(dir + "/device"), std::stoi(ReadAll(dir + "/ifindex")), address});
+        candidates.push_back({route && route->ifname == entry.path().filename().string(),
+                              std::filesystem::exists(dir + "/device"), std::stoi(ReadAll(dir + "/ifindex")),
+                              address});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.route != b.route)
+            return a.route;
         return a.device != b.device ? a.device : a.index < b.index;
     });
     QString expected = QStringLiteral("00-00-00-00-00-00");
@@ -338,8 +344,13 @@ TEST(LinuxPlatform, AdaptersAreTheInterfacesWithIpv4Addresses)
         std::memcpy(&a, p, sizeof a);
         const std::string name(a.AdapterName);
         names.insert(name);
-        EXPECT_GT(a.Index, lastIndex);
-        lastIndex = a.Index;
+        // The default route's interface first, then the others by index.
+        if (count == 0 && route && expectedNames.count(route->ifname)) {
+            EXPECT_EQ(name, route->ifname);
+        } else {
+            EXPECT_GT(a.Index, lastIndex);
+            lastIndex = a.Index;
+        }
         EXPECT_EQ(a.Index, ::if_nametoindex(name.c_str()));
         const std::string ip(a.IpAddressList.IpAddress.String, strnlen(a.IpAddressList.IpAddress.String, 16));
         bool ours = false;

@@ -2,6 +2,7 @@
 // scripted platform: what each returns or shows, which message boxes it
 // raises, and which platform calls it makes in which order.
 #include "Fixture.h"
+#include "TurnCounter.h"
 
 #include "lookups/DHCP.h"
 #include "lookups/DNS.h"
@@ -34,27 +35,6 @@ QString Box(const QString& text)
 {
     return QStringLiteral("MessageBox ") + text;
 }
-
-// Counts the turns of the message loop: a posted event that posts itself
-// again runs once per turn. `onTurn` sees each turn as it happens.
-class TurnCounter : public QObject {
-public:
-    TurnCounter() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    int turns = 0;
-    std::function<void()> onTurn;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++turns;
-        if (onTurn)
-            onTurn();
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
-};
 
 class Lookups : public MonitorTest {
 protected:

@@ -1,5 +1,6 @@
 #include "LinuxNetServices.h"
 
+#include "InterfaceOrder.h"
 #include "InterfaceType.h"
 #include "LoopPass.h"
 #include "NetConfig.h"
@@ -96,9 +97,11 @@ std::optional<std::string> DhcpOf(const netconfig::Link& link, const std::vector
 } // namespace
 std::vector<LinuxNetServices::Adapter> LinuxNetServices::ReadAdapters()
 {
-    const std::vector<netconfig::Link> links = netconfig::ReadLinks();
-    const std::vector<netconfig::Address> addresses = netconfig::ReadAddresses();
     const auto route = netconfig::ReadDefaultRoute();
+    // In the order every answer lists the interfaces: the DHCP server shown
+    // is then that of the interface whose address is shown, when it has one.
+    const std::vector<netconfig::Link> links = netservices::InOrder(netconfig::ReadLinks(), route);
+    const std::vector<netconfig::Address> addresses = netconfig::ReadAddresses();
     const std::vector<std::string> dhclientFiles = DhclientLeaseFiles();
     const std::time_t now = std::time(nullptr);
     std::vector<std::string> names;

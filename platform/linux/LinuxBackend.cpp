@@ -202,3 +202,8 @@ DWORD LinuxBackend::GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen)
 {
     return net_.GetNetworkParams(pFixedInfo, pOutBufLen);
 }
+
+DWORD LinuxBackend::GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder)
+{
+    return net_.GetIpAddrTable(pIpAddrTable, pdwSize, bOrder);
+}

@@ -38,6 +38,7 @@ public:
     UCHAR Netbios(NCB* pcnb) override;
     DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen) override;
     DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) override;
+    DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder) override;
 
 private:
     // Reads the table from the kernel unless a read of this pass of the event

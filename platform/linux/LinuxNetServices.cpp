@@ -1,5 +1,6 @@
 #include "LinuxNetServices.h"
 
+#include "InterfaceOrder.h"
 #include "NetConfig.h"
 #include "NetServicesParts.h"
 
@@ -24,42 +25,25 @@ namespace {
 
 constexpr WORD HighestVersion = 0x0202; // 2.2
 
-using netservices::IsLoopbackLink;
 using netservices::PutText;
 
-bool IsLoopback(const Ipv4Bytes& address)
-{
-    return address[0] == 127;
-}
-
-// The machine's IPv4 addresses, the answer for its own name: those of the
-// default route's interface first, then the other interfaces' in the
-// kernel's order, the loopback ones last. Interfaces that are down are left
-// out. With none at all the machine is still itself: 127.0.0.1.
+// The machine's IPv4 addresses, the answer for its own name, in the order of
+// their interfaces (the default route's first, loopback last). Interfaces
+// that are down are left out. With none at all the machine is still itself:
+// 127.0.0.1.
 std::vector<Ipv4Bytes> OwnAddresses()
 {
     const std::vector<netconfig::Link> links = netconfig::ReadLinks();
-    const std::vector<netconfig::Address> addresses = netconfig::ReadAddresses();
     const auto route = netconfig::ReadDefaultRoute();
-    std::vector<std::pair<int, Ipv4Bytes>> ranked; // 0 default route, 1 others, 2 loopback
-    for (const netconfig::Address& a : addresses) {
+    std::vector<Ipv4Bytes> own;
+    for (const netconfig::Address& a : netservices::InOrder(netconfig::ReadAddresses(), links, route)) {
         const auto link = std::find_if(links.begin(), links.end(),
                                        [&](const netconfig::Link& l) { return l.index == a.index; });
         if (link != links.end() && !(link->flags & IFF_UP))
             continue;
-        int rank = 1;
-        if (IsLoopback(a.address) || (link != links.end() && IsLoopbackLink(*link)))
-            rank = 2;
-        else if (route && route->index == a.index)
-            rank = 0;
-        ranked.emplace_back(rank, a.address);
+        if (std::find(own.begin(), own.end(), a.address) == own.end())
+            own.push_back(a.address);
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<Ipv4Bytes> own;
-    for (const auto& r : ranked)
-        if (std::find(own.begin(), own.end(), r.second) == own.end())
-            own.push_back(r.second);
     if (own.empty())
         own.push_back(Ipv4Bytes{127, 0, 0, 1});
     return own;

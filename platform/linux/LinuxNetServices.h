@@ -25,6 +25,7 @@ public:
 
     DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen);
     DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen);
+    DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder);
 
     // One adapter as GetAdaptersInfo hands it out, before it is laid out in
     // the caller's buffer.
@@ -35,6 +36,10 @@ public:
 
     // The adapters of this machine as GetAdaptersInfo describes them.
     static std::vector<Adapter> ReadAdapters();
+
+    // The rows of this machine's address table, in the order GetIpAddrTable
+    // gives them with bOrder FALSE.
+    static std::vector<MIB_IPADDRROW> ReadAddressRows();
 
 private:
     UCHAR AdapterStatus(NCB& ncb);
@@ -47,4 +52,8 @@ private:
     // Adapters read by a size probe, kept for the fill that follows it.
     std::vector<Adapter> adapters_;
     bool adaptersFromProbe_ = false;
+
+    // Address rows read by a size probe, kept for the fill that follows it.
+    std::vector<MIB_IPADDRROW> addressRows_;
+    bool addressRowsFromProbe_ = false;
 };

@@ -1,5 +1,6 @@
 #include "LinuxNetServices.h"
 
+#include "InterfaceOrder.h"
 #include "NetConfig.h"
 #include "NetServicesParts.h"
 
@@ -40,9 +41,14 @@ UCHAR LinuxNetServices::AdapterStatus(NCB& ncb)
     if (!ncb.ncb_buffer || ncb.ncb_length == 0)
         return NRC_BUFLEN;
 
-    // Adapter 0: the first Ethernet interface with a real unicast address,
-    // a hardware one before any virtual one.
-    const std::vector<netconfig::Link> links = netconfig::ReadLinks();
+    // Adapter 0 is the interface the other answers list first, the default
+    // route's, when it has an Ethernet address of its own. One that has none
+    // (a VPN's tunnel, a PPP link) cannot answer, and showing nothing would
+    // hide the card the machine is on: then, as with no default route, the
+    // first Ethernet interface in the same order answers, one with a device
+    // behind it before any virtual one.
+    const auto route = netconfig::ReadDefaultRoute();
+    const std::vector<netconfig::Link> links = netservices::InOrder(netconfig::ReadLinks(), route);
     const netconfig::Link* chosen = nullptr;
     bool chosenBacked = false;
     for (const netconfig::Link& link : links) {
@@ -51,6 +57,10 @@ UCHAR LinuxNetServices::AdapterStatus(NCB& ncb)
         if (std::all_of(link.address.begin(), link.address.end(), [](std::uint8_t b) { return b == 0; })
             || (link.address[0] & 1))
             continue;
+        if (route && route->index == link.index) {
+            chosen = &link;
+            break;
+        }
         const bool backed = netconfig::BackedByDevice(link);
         if (!chosen || (backed && !chosenBacked)) {
             chosen = &link;

@@ -144,6 +144,21 @@ public:
     std::optional<ULONG> paramsProbeSize;
     std::optional<DWORD> paramsFillResult;
 
+    // ---- address table (ScriptedAddressTable.cpp) ----
+    struct AddressRow {
+        QString address; // dotted
+        QString mask;
+        DWORD index = 1;
+        unsigned short type = MIB_IPADDR_PRIMARY;
+    };
+    std::vector<AddressRow> addressRows;
+    // The result of the size probe instead of the usual one.
+    std::optional<DWORD> addressProbeResult;
+    // The result of the fill instead of the usual one.
+    std::optional<DWORD> addressFillResult;
+    // The row count the fill writes instead of the true one.
+    std::optional<DWORD> addressCount;
+
     // Every call above, in the order made.
     QStringList log;
 
@@ -167,4 +182,5 @@ public:
     UCHAR Netbios(NCB* pcnb) override;
     DWORD GetAdaptersInfo(IP_ADAPTER_INFO* pAdapterInfo, ULONG* pOutBufLen) override;
     DWORD GetNetworkParams(FIXED_INFO* pFixedInfo, ULONG* pOutBufLen) override;
+    DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, ULONG* pdwSize, BOOL bOrder) override;
 };
