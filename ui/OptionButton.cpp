@@ -47,3 +47,10 @@ void OptionButton::nextCheckState()
     // A click on the selected option changes nothing.
     Value(true);
 }
+
+void OptionButton::focusInEvent(QFocusEvent* event)
+{
+    // Qt would leave the focused option the group's only Tab stop; every
+    // option keeps its place in the dialog's keyboard order.
+    QWidget::focusInEvent(event);
+}

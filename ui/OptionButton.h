@@ -21,6 +21,7 @@ public:
 
 protected:
     void nextCheckState() override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void Selected();
