@@ -142,7 +142,7 @@ plugin() {
     done
     return 1
 }
-wait_until 20 plugin || fail "xfce4-panel's status tray did not come up: $(cat "$E2E_WORK/xfce.log")"
+wait_until 20 plugin || fail "xfce4-panel's status tray did not come up: $(cat "$E2E_WORK/xfce.log"); $(xdpyinfo >/dev/null 2>&1 && echo "display $DISPLAY answers" || echo "display $DISPLAY gone")"
 start_corvane "$BIN"
 wait_until 15 window_named Corvane || fail "the main window was not mapped under xfce4-panel"
 main=$(window_named Corvane)
@@ -158,7 +158,7 @@ wait_until 10 icon_shown || fail "no icon in xfce4-panel's status tray"
 [ "$(sni items)" = 1 ] || fail "$(sni items) items registered"
 read -r px py pw ph <<<"$(plugin)"
 grep -q 'notification area' "$E2E_WORK/corvane.log" && fail "no notification area said under xfce4-panel"
-# panel_menu N: right-clicks the icon and waits for the panel's menu, the
+# panel_menu: right-clicks the icon and waits for the panel's menu, the
 # tallest new window on the screen; sets MENU to "ID X Y W H".
 panel_menu() {
     local before; before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
@@ -172,20 +172,22 @@ panel_menu() {
         [ -n "$best" ] && echo "$best"
     }
     wait_until 5 tallest || fail "no menu after a right-click on the icon in xfce4-panel"
-    sleep 0.3 # the menu drawn in full
     MENU=$(tallest)
-    shot "$E2E_WORK/menu-$1.png"
 }
-panel_menu 1
+panel_menu
 read -r _ mx my mw mh <<<"$MENU"
-words=$(text_in "$E2E_WORK/menu-1.png" "$mx" "$my" "$mw" "$mh" | tr -s ' \n' ' ')
+# holds_all: the menu, as read off the screen, holds the four items.
+holds_all() {
+    shot "$E2E_WORK/menu-1.png"
+    words=$(text_in "$E2E_WORK/menu-1.png" "$mx" "$my" "$mw" "$mh" | tr -s ' \n' ' ')
+    local item
+    for item in Hide Settings About Exit; do grep -qw "$item" <<<"$words" || return 1; done
+}
+wait_until 3 holds_all || fail "the first menu (${mw}x$mh) does not hold Hide, Settings, About and Exit: $words"
 echo "first menu ${mw}x$mh: $words"
-for item in Hide Settings About Exit; do
-    grep -qw "$item" <<<"$words" || fail "the first menu does not hold $item: $words"
-done
 xdotool key Escape
 wait_until 5 window_gone "${MENU%% *}" || fail "Escape did not close the menu"
-panel_menu 2
+panel_menu
 read -r _ _ _ _ mh2 <<<"$MENU"
 [ "$mh" -eq "$mh2" ] || fail "the first menu is $mh pixels tall, a later one $mh2"
 xdotool key Escape
@@ -201,7 +203,7 @@ sleep 0.5 # time for a second item to register, were there one
 [ "$(sni items)" = 1 ] || fail "$(sni items) items after a second start"
 
 note "xfce4-panel: Exit ends the program and removes the icon"
-panel_menu 3
+panel_menu
 read -r _ mx my mw mh <<<"$MENU"
 click_at $((mx + mw / 2)) $((my + mh - 14)) # Exit, the last item
 wait_until 10 corvane_ended || fail "the panel menu's Exit did not end the program"
