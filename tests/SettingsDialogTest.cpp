@@ -56,6 +56,9 @@ TEST_F(SettingsDialog, TabAndTypingNeverReachTheStoredWords)
 {
     settings& d = dialog();
     d.show();
+    // Active, so that each stop is told it has the focus, as on a desktop.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     EXPECT_EQ(d.focusWidget(), d.apbtn) << "the focus starts on Close";
     // Keyboard order: Close first, then the colours from pink, then the modes;
     // every stop is a control the user sees.
