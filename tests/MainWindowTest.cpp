@@ -98,14 +98,18 @@ TEST_F(MainWindow, TrayMenuDrawnByAPanelOffersHideOrShowAsTheWindowIs)
 {
     Form1& f = Start();
     EXPECT_EQ(f.hWnd()->NotifyIconMenu(1), f.mnutray);
+    // Such a panel may read the items before it announces the menu.
+    EXPECT_TRUE(f.mnutrayshow->isVisible() != f.mnutrayhide->isVisible()) << "one of the two from the start";
+    f.show();
+    EXPECT_TRUE(f.mnutrayhide->isVisible());
+    EXPECT_FALSE(f.mnutrayshow->isVisible());
+    f.hidebtn->click();
+    EXPECT_TRUE(f.mnutrayshow->isVisible());
+    EXPECT_FALSE(f.mnutrayhide->isVisible());
     f.show();
     emit f.mnutray->aboutToShow();
     EXPECT_TRUE(f.mnutrayhide->isVisible());
     EXPECT_FALSE(f.mnutrayshow->isVisible());
-    f.hidebtn->click();
-    emit f.mnutray->aboutToShow();
-    EXPECT_TRUE(f.mnutrayshow->isVisible());
-    EXPECT_FALSE(f.mnutrayhide->isVisible());
     EXPECT_TRUE(platform.popups.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -55,6 +56,9 @@ TEST_F(SettingsDialog, TabAndTypingNeverReachTheStoredWords)
 {
     settings& d = dialog();
     d.show();
+    // Active, so that each stop is told it has the focus, as on a desktop.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     EXPECT_EQ(d.focusWidget(), d.apbtn) << "the focus starts on Close";
     // Keyboard order: Close first, then the colours from pink, then the modes;
     // every stop is a control the user sees.
@@ -97,6 +101,31 @@ TEST_F(SettingsDialog, ColourHandlersRunOnlyWhenTheButtonBecomesSelected)
     EXPECT_EQ(d.Text1.text(), QStringLiteral("Pink Lights"));
     d.bl->Value(true);
     EXPECT_EQ(d.Text1.text(), QStringLiteral("Blue Lights"));
+}
+
+TEST_F(SettingsDialog, AnAssistiveClientsChoiceIsTakenAsAClickIs)
+{
+    settings& d = dialog();
+    QAccessibleInterface* pink = QAccessible::queryAccessibleInterface(d.pl);
+    ASSERT_NE(pink, nullptr);
+    EXPECT_EQ(pink->role(), QAccessible::RadioButton);
+    ASSERT_NE(pink->actionInterface(), nullptr);
+    pink->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(d.pl->Value());
+    EXPECT_FALSE(d.bl->Value());
+    EXPECT_EQ(d.Text1.text(), QStringLiteral("Pink Lights")) << "the handler ran";
+
+    d.Text1.setText(QStringLiteral("marker"));
+    pink->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(d.pl->Value()) << "toggling the selected option does not unselect it";
+    EXPECT_EQ(d.Text1.text(), QStringLiteral("marker")) << "no handler ran";
+
+    QAccessible::queryAccessibleInterface(d.ub)->actionInterface()->doAction(
+        QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(Form2::Instance().isVisible()) << "Use Bar takes effect at once";
+    EXPECT_FALSE(d.si->Value());
+    d.apbtn->click();
+    EXPECT_EQ(FileBytes(QStringLiteral("config.ini")), QByteArray("\"Use Bar\"\r\n"));
 }
 
 TEST_F(SettingsDialog, UseBarShowsTheBarAndTheIconGoesAtTheNextTick)

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QMenu>
 
 #include <cmath>
@@ -37,7 +39,11 @@ void Form1::MakeTrayMenu()
     mnutrayempty2 = mnutray->addSeparator();
     mnutrayempty2->setObjectName(QStringLiteral("mnutrayempty2"));
     mnutrayexit = item("mnutrayexit", QStringLiteral("Exit"), &Form1::mnutrayexit_Click);
-    // A panel that draws the menu itself announces it this way.
+    // A panel that draws the menu itself may size it from the items it read
+    // before it asks to show it: so the menu offers one of Hide and Show from
+    // the start, and follows the window as it is shown and hidden.
+    OfferHideOrShow();
+    // Such a panel announces the menu this way.
     QObject::connect(mnutray, &QMenu::aboutToShow, this, [this] { OfferHideOrShow(); });
 }
 
@@ -72,6 +78,18 @@ void Form1::closeEvent(QCloseEvent* event)
     int cancel = 0;
     Form_Unload(cancel);
     event->accept();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    OfferHideOrShow();
+}
+
+void Form1::hideEvent(QHideEvent* event)
+{
+    Form::hideEvent(event);
+    OfferHideOrShow();
 }
 
 LRESULT Form1::WindowProc(UINT uMsg, WPARAM, LPARAM lParam)

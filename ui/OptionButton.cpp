@@ -7,20 +7,37 @@ OptionButton::OptionButton(QWidget* frame, const char* name, const QString& capt
     : QRadioButton(caption, frame)
 {
     setObjectName(QLatin1String(name));
-    setAutoExclusive(false);
+    // The options of one frame are one group, so that a screen reader
+    // presents them as radio buttons and the arrow keys move among them.
+    setAutoExclusive(true);
     Place(this, left, top, width, height);
+    // Every way a button becomes selected passes here, also those that go
+    // round the click (an assistive client's toggle action).
+    QObject::connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            Selected();
+    });
 }
 
 void OptionButton::Value(bool selected)
 {
     if (selected == isChecked())
         return;
-    setChecked(selected);
-    if (!selected)
+    if (selected) {
+        setChecked(true);
         return;
+    }
+    // An exclusive button refuses to be unselected; code may do it all the same.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+}
+
+void OptionButton::Selected()
+{
     for (OptionButton* other : parentWidget()->findChildren<OptionButton*>(Qt::FindDirectChildrenOnly))
         if (other != this)
-            other->setChecked(false);
+            other->Value(false);
     if (Click)
         Click();
 }
@@ -29,4 +46,11 @@ void OptionButton::nextCheckState()
 {
     // A click on the selected option changes nothing.
     Value(true);
+}
+
+void OptionButton::focusInEvent(QFocusEvent* event)
+{
+    // Qt would leave the focused option the group's only Tab stop; every
+    // option keeps its place in the dialog's keyboard order.
+    QWidget::focusInEvent(event);
 }

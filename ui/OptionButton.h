@@ -1,7 +1,8 @@
 // An option button whose Click handler runs whenever it becomes selected,
-// whether the user chose it or code selected it, and never when it already
-// was. Selecting one unselects the other options of the same frame; code may
-// also unselect a button outright, which Qt's own exclusive buttons refuse.
+// whether the user chose it (a click, the arrow keys, an assistive client's
+// action) or code selected it, and never when it already was. Selecting one
+// unselects the other options of the same frame; code may also unselect a
+// button outright, which Qt's own exclusive buttons refuse.
 #pragma once
 
 #include <QRadioButton>
@@ -20,4 +21,8 @@ public:
 
 protected:
     void nextCheckState() override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Selected();
 };

@@ -1,6 +1,7 @@
 // Corvane: watches this machine's network traffic from the notification area.
 #include "App.h"
 #include "Form1.h"
+#include "RunningCopy.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -61,6 +62,14 @@ int main(int argc, char** argv)
         int cancel = 0;
         Form1::Instance().Form_Unload(cancel);
     });
+
+    // One Corvane per user and display: starting it again calls the running
+    // one's main window up, as a double-click on its icon does, and ends here.
+    if (RunningCopy::CallUpOrListen([] {
+            Form1& form = Form1::Instance();
+            form.WindowProc(form.TrayIconData.uCallbackMessage, form.TrayIconData.uID, WM_LBUTTONDBLCLK);
+        }))
+        return 0;
 
     Form1::Instance().show();
     return app.exec();

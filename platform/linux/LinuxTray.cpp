@@ -3,10 +3,12 @@
 #include "StatusNotifierItem.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 struct LinuxTray::Entry {
@@ -73,6 +75,7 @@ BOOL LinuxTray::Notify(DWORD dwMessage, const NOTIFYICONDATA* data)
     case NIM_ADD: {
         if (it != icons_.end())
             return FALSE;
+        TellWhenNoNotificationArea();
         auto entry = std::make_unique<Entry>();
         entry->hWnd = data->hWnd;
         entry->uID = data->uID;
@@ -142,6 +145,24 @@ BOOL LinuxTray::Notify(DWORD dwMessage, const NOTIFYICONDATA* data)
     default:
         return FALSE;
     }
+}
+
+void LinuxTray::TellWhenNoNotificationArea()
+{
+    if (toldOfNotificationArea_)
+        return;
+    toldOfNotificationArea_ = true;
+    const bool xembed =
+        QGuiApplication::platformName() == QLatin1String("xcb") && QSystemTrayIcon::isSystemTrayAvailable();
+    if (xembed || StatusNotifierItem::HostRegistered())
+        return;
+    // Said once, at the first icon: without it, a hidden main window seems lost.
+    std::fprintf(stderr,
+                 "%s: this desktop has no notification area, so the icon cannot be shown; "
+                 "start %s again (or use the bar) to bring the main window back.\n",
+                 qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(QCoreApplication::applicationName()));
+    std::fflush(stderr);
 }
 
 void LinuxTray::Deliver(const Key& key, LPARAM mouse, std::optional<QPoint> anchor)

@@ -36,6 +36,10 @@ private:
     using Key = std::pair<HWND, UINT>;
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Deliver(const Key& key, LPARAM mouse, std::optional<QPoint> anchor = std::nullopt);
+    // One line on standard error at the first icon added where no
+    // notification area (XEmbed tray or StatusNotifier host) is found.
+    void TellWhenNoNotificationArea();
+    bool toldOfNotificationArea_ = false;
     std::map<Key, std::unique_ptr<Entry>> icons_;
     std::optional<QPoint> anchor_;
 };

@@ -313,6 +313,11 @@ bool StatusNotifierItem::HostAvailable()
         return false;
     if (platform != QLatin1String("xcb"))
         return true;
+    return HostRegistered();
+}
+
+bool StatusNotifierItem::HostRegistered()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;

@@ -23,6 +23,8 @@ public:
     // session bus has a StatusNotifierWatcher with a host registered; on other
     // window systems always, as they have no XEmbed tray; never offscreen.
     static bool HostAvailable();
+    // Whether the session bus has a StatusNotifierWatcher with a host registered.
+    static bool HostRegistered();
 
     // Registers the item with the watcher; `menu` (not owned, may be null) is
     // exported as the item's menu.

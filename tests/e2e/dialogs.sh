@@ -112,6 +112,25 @@ holds "$E2E_WORK/settings.ini" "Blue Lights" ||
     fail "typing reached settings.ini: $(od -c "$E2E_WORK/settings.ini")"
 holds "$E2E_WORK/config.ini" "Use System Tray Icon" ||
     fail "typing reached config.ini: $(od -c "$E2E_WORK/config.ini")"
+
+note "settings dialog: the options are radio buttons; toggling Pink Lights over AT-SPI is taken as a click"
+dialog=$(settings_dialog)
+options=$(read_aloud | awk -F'\t' '$1 == "radio button" { print $2 }' | paste -sd, -)
+[ "$options" = "Use System Tray Icon  (Default),Use Bar,Blue Lights (Default),Green Lights,Pink Lights" ] ||
+    fail "the radio buttons read out are: $options"$'\n'"$(read_aloud)"
+/usr/bin/python3 "$here/accessible.py" Corvane --do "Pink Lights" toggle
+read -r ix iy iw ih <<<"$(geometry "$(tray_icon)")"
+# pink_pixels: how many pixels of the icon are lit pink, with traffic going.
+pink_pixels() {
+    datagrams 20 127.0.0.1 0.05
+    shot "$E2E_WORK/pink.png"
+    convert "$E2E_WORK/pink.png" -crop "${iw}x$ih+$ix+$iy" +repage -fuzz 8% -fill black +opaque "rgb(255,0,255)" \
+        -fill white -opaque "rgb(255,0,255)" -format '%[fx:round(mean*w*h)]' info:
+}
+wait_until 5 test "$(pink_pixels)" -ge 10 || fail "the icon did not turn pink"
+click_at $((SET_X + 128 + 36)) $((SET_Y + 152 + 12)) # Close
+wait_until 5 window_gone "$dialog" || fail "Close did not hide the settings dialog"
+holds "$E2E_WORK/settings.ini" "Pink Lights" || fail "Close did not store Pink Lights: $(od -c "$E2E_WORK/settings.ini")"
 right_click_icon
 choose_item 4 # Exit
 wait_until 10 corvane_ended || fail "Exit did not end the program"

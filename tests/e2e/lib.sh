@@ -56,11 +56,12 @@ wait_until() {
 
 # The display listens on no TCP port. Clients reach it through its socket in
 # /tmp/.X11-unix, also from another network namespace, where its abstract
-# socket cannot be seen.
+# socket cannot be seen. It does not reset when its last client leaves (the
+# program ended, a panel not yet up): a client connecting meanwhile is refused.
 start_display() {
     need_tools Xvfb xdpyinfo
     local file; file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$file" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_until 10 test -s "$file" || fail "Xvfb did not start"
     local number; number=$(head -n1 "$file")

@@ -9,10 +9,16 @@
   sni.py props              the registered item's properties, one per line
   sni.py activate X Y       Activate(X, Y); prints the call's time in ms
   sni.py context-menu X Y   ContextMenu(X, Y); prints the call's time in ms
-  sni.py menu               AboutToShow(0) then GetLayout on the item's menu:
-                            one line per item "label|enabled|visible" (a
-                            separator's label is "-")
-  sni.py click LABEL        the "clicked" event on the visible item LABEL
+  sni.py items              how many items the watcher has registered
+  sni.py menu               GetLayout on the item's menu as a panel reads it
+                            before it asks to show it: one line per item
+                            "label|enabled|visible" (a separator's label is
+                            "-")
+  sni.py click LABEL        AboutToShow(0), then the "clicked" event on the
+                            visible item LABEL
+
+The watcher also prints "layout-updated" for every LayoutUpdated signal of a
+registered item's menu.
 """
 import os
 import sys
@@ -59,6 +65,9 @@ def run_watcher():
                               Gio.DBusCallFlags.NONE, TIMEOUT_MS, None).unpack()[0]
         say("title", props.get("Title"))
         say("menu", props.get("Menu"))
+        # A panel that keeps the menu's layout reads it again on this signal.
+        bus.signal_subscribe(service, MENU_IFACE, "LayoutUpdated", props.get("Menu"), None,
+                             Gio.DBusSignalFlags.NONE, lambda *_: say("layout-updated"))
         say("icon", " ".join("%dx%d" % (w, h) for w, h, _ in props.get("IconPixmap", [])))
 
     def forget(owner):
@@ -124,10 +133,14 @@ def run_watcher():
     loop.run()
 
 
+def registered(bus):
+    return bus.call_sync(WATCHER, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (WATCHER, "RegisteredStatusNotifierItems")),
+                         GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, TIMEOUT_MS, None).unpack()[0]
+
+
 def the_item(bus):
-    items = bus.call_sync(WATCHER, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
-                          GLib.Variant("(ss)", (WATCHER, "RegisteredStatusNotifierItems")),
-                          GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, TIMEOUT_MS, None).unpack()[0]
+    items = registered(bus)
     if len(items) != 1:
         sys.exit("expected one registered item, found %r" % (items,))
     service, _, path = items[0].partition("/")
@@ -140,8 +153,9 @@ def call(bus, service, path, iface, method, args, reply_type=None):
                          Gio.DBusCallFlags.NONE, TIMEOUT_MS, None)
 
 
-def menu_items(bus, service, menu_path):
-    call(bus, service, menu_path, MENU_IFACE, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
+def menu_items(bus, service, menu_path, about_to_show):
+    if about_to_show:
+        call(bus, service, menu_path, MENU_IFACE, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
     _revision, (_root, _props, children) = call(
         bus, service, menu_path, MENU_IFACE, "GetLayout",
         GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
@@ -159,6 +173,8 @@ def main():
     if command == "watcher":
         return run_watcher()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    if command == "items":
+        return say(len(registered(bus)))
     service, path = the_item(bus)
     if command == "props":
         props = call(bus, service, path, "org.freedesktop.DBus.Properties", "GetAll",
@@ -178,7 +194,7 @@ def main():
                          GLib.Variant("(ss)", (ITEM_IFACE, "Menu")), "(v)").unpack()[0]
         if menu_path in ("", "/", "/NO_DBUSMENU"):
             sys.exit("the item exports no menu (%s)" % menu_path)
-        items = menu_items(bus, service, menu_path)
+        items = menu_items(bus, service, menu_path, command == "click")
         if command == "menu":
             for _id, label, enabled, visible in items:
                 say("%s|%s|%s" % (label, str(enabled).lower(), str(visible).lower()))
