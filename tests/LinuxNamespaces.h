@@ -1,8 +1,8 @@
 // Helpers of the tests against the Linux back end: small files, shell
-// commands, and namespaces of the test's own. A thread's network, mount and
-// host-name namespaces are its own: a thread that unshares them sees a
-// machine of the test's making, while the rest of the process stays where it
-// is.
+// commands, the time a step took, and namespaces of the test's own. A
+// thread's network, mount and host-name namespaces are its own: a thread
+// that unshares them sees a machine of the test's making, while the rest of
+// the process stays where it is.
 #pragma once
 
 #include "platform/Backend.h"
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,11 @@ inline void Write(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline bool Sh(const std::string& command)
