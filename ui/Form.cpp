@@ -41,6 +41,11 @@ Qt::WindowFlags Form::FixedDialog()
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 
+Qt::WindowFlags Form::OwnedDialog()
+{
+    return (FixedDialog() & ~Qt::Window) | Qt::Dialog;
+}
+
 LRESULT Form::WindowProc(UINT, WPARAM, LPARAM)
 {
     return 0;
@@ -56,14 +61,34 @@ void Form::SetClientArea(int left, int top, int width, int height)
 void Form::showEvent(QShowEvent* event)
 {
     SetSkipTaskbar(this);
+    if (windowType() == Qt::Dialog)
+        SetOwner(this, Owner());
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint))
+        SetFixedFrame(this);
     QWidget::showEvent(event);
 }
 
 void Form::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (modalLoop_)
+    // Minimizing sends a hide too; the window stays open then.
+    if (modalLoop_ && !isVisible())
         modalLoop_->quit();
+}
+
+bool Form::Minimized()
+{
+    return isMinimized() || Iconified(this);
+}
+
+void Form::ShowInFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    Deiconify(this);
+    show();
+    raise();
+    activateWindow();
 }
 
 namespace {
@@ -91,6 +116,8 @@ protected:
         if (!window || window == dialog_ || dynamic_cast<Form*>(window) == nullptr)
             return false;
         event->ignore(); // a close box stays without effect
+        if (dialog_ && CallsTheDialog(event->type()))
+            dialog_->ShowInFront();
         return true;
     }
 
@@ -116,6 +143,13 @@ private:
         }
     }
 
+    // A refused press, key or close shows where the user is to answer.
+    static bool CallsTheDialog(QEvent::Type type)
+    {
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+               || type == QEvent::KeyPress || type == QEvent::Close;
+    }
+
     static QWidget* TopLevelOf(QWindow* window)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -131,15 +165,18 @@ private:
 
 void Form::ShowModal()
 {
+    if (modalLoop_) {
+        ShowInFront();
+        return;
+    }
     QPointer<Form> self(this);
     ModalInput others(this);
-    show();
+    ShowInFront();
     QEventLoop loop;
-    QEventLoop* outer = modalLoop_;
     modalLoop_ = &loop;
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (isVisible())
         loop.exec();
     if (self)
-        modalLoop_ = outer;
+        modalLoop_ = nullptr;
 }
