@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 // The pictures are compiled into the library; a static library's resources
@@ -76,10 +77,25 @@ void Form::hideEvent(QHideEvent* event)
         modalLoop_->quit();
 }
 
+void Form::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Every window is of fixed size. A manager that maximizes one all the same
+    // (fluxbox from its window menu) has it put back as it was.
+    constexpr Qt::WindowStates grown = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & grown))
+        QTimer::singleShot(0, this, [this, grown] { setWindowState(windowState() & ~grown); });
+}
+
 bool Form::Minimized()
 {
     return isMinimized() || Iconified(this);
 }
+
+namespace {
+// The window shown modally, while it waits.
+QPointer<Form> modalWindow;
+} // namespace
 
 void Form::ShowInFront()
 {
@@ -89,6 +105,9 @@ void Form::ShowInFront()
     show();
     raise();
     activateWindow();
+    // A window held back by a modal one brings that one along, in front.
+    if (modalWindow && modalWindow != this)
+        modalWindow->ShowInFront();
 }
 
 namespace {
@@ -174,9 +193,11 @@ void Form::ShowModal()
     ShowInFront();
     QEventLoop loop;
     modalLoop_ = &loop;
+    modalWindow = this;
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (isVisible())
         loop.exec();
+    modalWindow = nullptr;
     if (self)
         modalLoop_ = nullptr;
 }

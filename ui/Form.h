@@ -43,6 +43,7 @@ protected:
     virtual QWidget* Owner() { return nullptr; }
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class QEventLoop* modalLoop_ = nullptr;

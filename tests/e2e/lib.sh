@@ -319,6 +319,29 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_WORK/run/bus" XDG_RUNTIME_DIR="$E2E_WORK/run"
 }
 
+# start_window_manager NAME: openbox, mutter or fluxbox on the display, with
+# its own settings in a home folder of the test's; waits until it manages
+# windows. After start_session_bus (mutter wants a bus), before the tray.
+wm_is_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_window_manager() {
+    need_tools "$1" xprop
+    export HOME="$E2E_WORK/home"
+    mkdir -p "$HOME/.fluxbox"
+    # fluxbox would pop a message up over the windows for want of a wallpaper.
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    # openbox's windows would glide to and from the corner as they minimize
+    # and come back, and be where a click finds them only afterwards.
+    mkdir -p "$HOME/.config/openbox"
+    sed 's|<animateIconify>yes<|<animateIconify>no<|' /etc/xdg/openbox/rc.xml >"$HOME/.config/openbox/rc.xml" 2>/dev/null || true
+    case $1 in
+    mutter) mutter --x11 --replace --sm-disable >/dev/null 2>&1 & ;;
+    openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
+    *) "$1" >/dev/null 2>&1 & ;;
+    esac
+    E2E_PIDS+=($!)
+    wait_until 20 wm_is_up || fail "$1 did not start"
+}
+
 # details_window: the details dialog, the program's visible "Corvane" window
 # other than the main window $main.
 details_window() {
