@@ -6,7 +6,7 @@
 # disk; and, as one part for each, the windows under a window manager.
 # Usage: dialogs.sh PATH/TO/corvane [SCREENSHOT-FOLDER] [PART]
 # PART: "dialogs" (the default); "full-disk", which exits 77 (skipped) when
-# not run as root; or a window manager: openbox, mutter or fluxbox.
+# not run as root; or a window manager: openbox, mutter, fluxbox or kwin_x11.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -86,11 +86,15 @@ not_grown() { ! grown "$1"; }
 
 # fixed W WHAT: the window manager offers neither maximize nor resize, nor
 # minimize or full screen (openbox keeps those two for every ordinary window
-# and dialog, whatever the window asks).
+# and dialog, KWin minimize, whatever the window asks).
 fixed() {
     local actions; actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
     local unwanted='MAXIMIZE|RESIZE'
-    [ "$WM" = openbox ] || unwanted+='|MINIMIZE|FULLSCREEN'
+    case $WM in
+    openbox) ;;
+    kwin_x11) unwanted+='|FULLSCREEN' ;;
+    *) unwanted+='|MINIMIZE|FULLSCREEN' ;;
+    esac
     if grep -Eo "_NET_WM_ACTION_($unwanted)" <<<"$actions"; then fail "$2 can be changed as above under $WM"; fi
 }
 
@@ -99,7 +103,7 @@ fixed() {
 minimized_by_force() {
     xdotool windowminimize "$1"
     wait_until 1 iconic "$1" && return 0
-    [ "$WM" = openbox ] && fail "openbox did not minimize the window"
+    case $WM in openbox | kwin_x11) fail "$WM did not minimize the window" ;; esac
     note "$WM keeps it up"
     return 1
 }
@@ -217,7 +221,7 @@ window_manager_checks() {
 
 case $PART in
 dialogs | full-disk) ;;
-openbox | mutter | fluxbox)
+openbox | mutter | fluxbox | kwin_x11)
     window_manager_checks "$PART"
     exit 0
     ;;
