@@ -12,7 +12,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libxcb1-dev fonts-dejavu-
 DESKTOP_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick procps)
 TEST_PACKAGES=(libgtest-dev tesseract-ocr tesseract-ocr-eng iproute2 procps clang-14 libclang-rt-14-dev
     dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 binutils dbus-daemon python3-gi isc-dhcp-client
-    dnsmasq-base xfce4-panel xfconf)
+    dnsmasq-base xfce4-panel xfconf openbox mutter fluxbox kwin-x11 wmctrl)
 
 install_missing() {
     local missing=() p

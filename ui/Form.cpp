@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 // The pictures are compiled into the library; a static library's resources
@@ -41,6 +42,11 @@ Qt::WindowFlags Form::FixedDialog()
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 
+Qt::WindowFlags Form::OwnedDialog()
+{
+    return (FixedDialog() & ~Qt::Window) | Qt::Dialog;
+}
+
 LRESULT Form::WindowProc(UINT, WPARAM, LPARAM)
 {
     return 0;
@@ -56,14 +62,52 @@ void Form::SetClientArea(int left, int top, int width, int height)
 void Form::showEvent(QShowEvent* event)
 {
     SetSkipTaskbar(this);
+    if (windowType() == Qt::Dialog)
+        SetOwner(this, Owner());
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint))
+        SetFixedFrame(this);
     QWidget::showEvent(event);
 }
 
 void Form::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (modalLoop_)
+    // Minimizing sends a hide too; the window stays open then.
+    if (modalLoop_ && !isVisible())
         modalLoop_->quit();
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Every window is of fixed size. A manager that maximizes one all the same
+    // (fluxbox from its window menu) has it put back as it was.
+    constexpr Qt::WindowStates grown = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & grown))
+        QTimer::singleShot(0, this, [this, grown] { setWindowState(windowState() & ~grown); });
+}
+
+bool Form::Minimized()
+{
+    return isMinimized() || Iconified(this);
+}
+
+namespace {
+// The window shown modally, while it waits.
+QPointer<Form> modalWindow;
+} // namespace
+
+void Form::ShowInFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    Deiconify(this);
+    show();
+    raise();
+    activateWindow();
+    // A window held back by a modal one brings that one along, in front.
+    if (modalWindow && modalWindow != this)
+        modalWindow->ShowInFront();
 }
 
 namespace {
@@ -91,6 +135,8 @@ protected:
         if (!window || window == dialog_ || dynamic_cast<Form*>(window) == nullptr)
             return false;
         event->ignore(); // a close box stays without effect
+        if (dialog_ && CallsTheDialog(event->type()))
+            dialog_->ShowInFront();
         return true;
     }
 
@@ -116,6 +162,13 @@ private:
         }
     }
 
+    // A refused press, key or close shows where the user is to answer.
+    static bool CallsTheDialog(QEvent::Type type)
+    {
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+               || type == QEvent::KeyPress || type == QEvent::Close;
+    }
+
     static QWidget* TopLevelOf(QWindow* window)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -131,15 +184,20 @@ private:
 
 void Form::ShowModal()
 {
+    if (modalLoop_) {
+        ShowInFront();
+        return;
+    }
     QPointer<Form> self(this);
     ModalInput others(this);
-    show();
+    ShowInFront();
     QEventLoop loop;
-    QEventLoop* outer = modalLoop_;
     modalLoop_ = &loop;
+    modalWindow = this;
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (isVisible())
         loop.exec();
+    modalWindow = nullptr;
     if (self)
-        modalLoop_ = outer;
+        modalLoop_ = nullptr;
 }

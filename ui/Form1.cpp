@@ -255,9 +255,7 @@ void Form1::abtbtn_Click()
 
 void Form1::stnbtn_Click()
 {
-    settings& dialog = settings::Instance();
-    dialog.show();
-    dialog.raise();
+    settings::Instance().ShowInFront();
 }
 
 void Form1::dbtn_Click()

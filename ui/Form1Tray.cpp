@@ -109,7 +109,7 @@ void Form1::Form_MouseMove(int, int, float X, float)
         switch (message) {
         case WM_LBUTTONDBLCLK:
             if (!settings::Instance().isVisible())
-                show();
+                ShowInFront();
             break;
         case WM_RBUTTONUP:
             OfferHideOrShow();
@@ -137,11 +137,13 @@ QMenu* Form1::NotifyIconMenu(UINT)
 
 void Form1::OfferHideOrShow()
 {
-    if (isVisible()) {
+    // A window that a window manager minimized is out of sight as well.
+    const bool shown = isVisible() && !Minimized();
+    if (shown) {
         mnutrayshow->setVisible(false);
         mnutrayhide->setVisible(true);
     }
-    if (!isVisible()) {
+    if (!shown) {
         mnutrayhide->setVisible(false);
         mnutrayshow->setVisible(true);
     }
@@ -164,7 +166,7 @@ void Form1::mnutrayhide_Click()
 
 void Form1::mnutrayshow_Click()
 {
-    show();
+    ShowInFront();
     Form2& bar = Form2::Instance();
     bar.mnurcshow->setVisible(false);
     bar.mnurchide->setVisible(true);

@@ -98,12 +98,10 @@ void Form2::mnurcshow_Click()
 {
     mnurcshow->setVisible(false);
     mnurchide->setVisible(true);
-    Form1::Instance().show();
+    Form1::Instance().ShowInFront();
 }
 
 void Form2::mnurcst_Click()
 {
-    settings& dialog = settings::Instance();
-    dialog.show();
-    dialog.raise();
+    settings::Instance().ShowInFront();
 }

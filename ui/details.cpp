@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-details::details() : Form(FixedDialog())
+details::details() : Form(OwnedDialog())
 {
     setObjectName(QStringLiteral("details"));
     setWindowTitle(App::Title);
@@ -70,4 +70,9 @@ void details::closeEvent(QCloseEvent* event)
     // The close box acts as Close, so the tray menu does not stay greyed.
     event->ignore();
     cbtn_Click();
+}
+
+QWidget* details::Owner()
+{
+    return Form1::IfLoaded();
 }

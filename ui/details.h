@@ -30,6 +30,7 @@ public:
     void cbtn_Click();
 
 protected:
+    QWidget* Owner() override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

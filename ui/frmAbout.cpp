@@ -1,6 +1,7 @@
 #include "frmAbout.h"
 
 #include "App.h"
+#include "Form1.h"
 #include "Module1.h"
 #include "Twips.h"
 
@@ -25,7 +26,7 @@ QWidget* Line(QWidget* parent, const char* name, const QColor& colour, int x1, i
 
 } // namespace
 
-frmAbout::frmAbout() : Form(FixedDialog())
+frmAbout::frmAbout() : Form(OwnedDialog())
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About %1").arg(App::Title));
@@ -65,10 +66,7 @@ frmAbout::frmAbout() : Form(FixedDialog())
 
 void frmAbout::ShowBox()
 {
-    frmAbout& box = Instance();
-    box.show();
-    box.raise();
-    box.activateWindow();
+    Instance().ShowInFront();
 }
 
 void frmAbout::Form_Load()
@@ -99,4 +97,9 @@ void frmAbout::closeEvent(QCloseEvent* event)
 {
     event->accept();
     UnloadLater();
+}
+
+QWidget* frmAbout::Owner()
+{
+    return Form1::IfLoaded();
 }

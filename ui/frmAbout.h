@@ -28,6 +28,7 @@ public:
     void cmdOK_Click();
 
 protected:
+    QWidget* Owner() override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

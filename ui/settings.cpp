@@ -24,7 +24,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int 
 
 } // namespace
 
-settings::settings() : Form(FixedDialog())
+settings::settings() : Form(OwnedDialog())
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Corvane Settings"));
@@ -139,4 +139,9 @@ void settings::SaveLightsColor()
 void settings::SaveDisplayMode()
 {
     SettingsFile::WriteRecord(SettingsFile::InProgramFolder(QStringLiteral("config.ini")), Text2.text());
+}
+
+QWidget* settings::Owner()
+{
+    return Form1::IfLoaded();
 }

@@ -48,6 +48,7 @@ public:
     void apbtn_Click();
 
 protected:
+    QWidget* Owner() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -290,6 +290,8 @@ stop_accessibility_bus() {
     return 0
 }
 
+corvane_runs() { [[ $(readlink "/proc/$CORVANE_PID/exe" 2>/dev/null) == */corvane ]]; }
+
 # start_corvane_on_tmpfs BINARY SIZE [SETUP]: runs a stripped copy of the
 # program from a tmpfs of SIZE of its own, mounted in a private mount namespace
 # that goes away with the program. SETUP runs in that folder first. Sets
@@ -305,7 +307,8 @@ start_corvane_on_tmpfs() {
     CORVANE_PID=$!
     E2E_PIDS+=($CORVANE_PID)
     CORVANE_DIR="/proc/$CORVANE_PID/root$dir"
-    wait_until 10 test -x "$CORVANE_DIR/corvane" || fail "the program did not start on its tmpfs: $(cat "$E2E_WORK/corvane.log")"
+    # The shell becomes the program once SETUP is done.
+    wait_until 10 corvane_runs || fail "the program did not start on its tmpfs: $(cat "$E2E_WORK/corvane.log")"
 }
 
 # start_session_bus: a D-Bus session bus of the test's own for everything
@@ -318,6 +321,30 @@ start_session_bus() {
     E2E_PIDS+=($!)
     wait_until 10 test -S "$E2E_WORK/run/bus" || fail "the session bus did not start"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_WORK/run/bus" XDG_RUNTIME_DIR="$E2E_WORK/run"
+}
+
+# start_window_manager NAME: openbox, mutter, fluxbox or kwin_x11 on the display, with
+# its own settings in a home folder of the test's; waits until it manages
+# windows. After start_session_bus (mutter wants a bus), before the tray.
+wm_is_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_window_manager() {
+    need_tools "$1" xprop
+    export HOME="$E2E_WORK/home"
+    mkdir -p "$HOME/.fluxbox"
+    # fluxbox would pop a message up over the windows for want of a wallpaper.
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    # openbox's windows would glide to and from the corner as they minimize
+    # and come back, and be where a click finds them only afterwards.
+    mkdir -p "$HOME/.config/openbox"
+    sed 's|<animateIconify>yes<|<animateIconify>no<|' /etc/xdg/openbox/rc.xml >"$HOME/.config/openbox/rc.xml" 2>/dev/null || true
+    local log="$E2E_WORK/$1.log"
+    case $1 in
+    mutter) mutter --x11 --replace --sm-disable >"$log" 2>&1 & ;;
+    openbox) openbox --sm-disable >"$log" 2>&1 & ;;
+    *) "$1" >"$log" 2>&1 & ;;
+    esac
+    E2E_PIDS+=($!)
+    wait_until 20 wm_is_up || fail "$1 did not start: $(cat "$log")"
 }
 
 # details_window: the details dialog, the program's visible "Corvane" window
