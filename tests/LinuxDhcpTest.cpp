@@ -273,7 +273,7 @@ TEST(NetworkManagerAnswers, ASilentNetworkManagerHoldsAPassUpAQuarterSecondAtMos
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
     }
     ::pclose(daemon);
-    double waited = -1;
+    double waited = -1, atStartUp = -1;
     {
         QDBusConnection standIn = QDBusConnection::connectToBus(address, QStringLiteral("cvdh-nm-stand-in"));
         Unanswering silent;
@@ -283,9 +283,16 @@ TEST(NetworkManagerAnswers, ASilentNetworkManagerHoldsAPassUpAQuarterSecondAtMos
         NetworkManagerAnswers answers(
             QDBusConnection::connectToBus(address, QStringLiteral("cvdh-nm-asker")));
 
+        // Start-up, before the loop runs, looks every interface up twice too.
+        bool managed = false;
+        const auto start = Clock::now();
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 8; ++i)
+                managed = managed || answers.Of(QStringLiteral("eth%1").arg(i)).managed;
+        atStartUp = SecondsSince(start);
+
         // One refresh: every interface looked up twice in one pass.
         QEventLoop loop;
-        bool managed = false;
         QTimer::singleShot(0, &loop, [&] {
             const auto start = Clock::now();
             for (int round = 0; round < 2; ++round)
@@ -296,6 +303,7 @@ TEST(NetworkManagerAnswers, ASilentNetworkManagerHoldsAPassUpAQuarterSecondAtMos
         });
         loop.exec();
         EXPECT_FALSE(managed);
+
         standIn.unregisterObject(QStringLiteral("/org/freedesktop/NetworkManager"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("cvdh-nm-stand-in"));
@@ -304,6 +312,7 @@ TEST(NetworkManagerAnswers, ASilentNetworkManagerHoldsAPassUpAQuarterSecondAtMos
     // It was asked, and waited for, but not past the budget.
     EXPECT_GE(waited, 0.1);
     EXPECT_LT(waited, 0.25 + 0.1);
+    EXPECT_LT(atStartUp, 0.25 + 0.1); // once, not for every question
     std::printf("[ figures  ] a silent NetworkManager held a refresh of 8 interfaces up %.0f ms\n",
                 waited * 1000);
 }

@@ -81,8 +81,10 @@ QDBusMessage NetworkManagerAnswers::Call(const QDBusMessage& call)
     const QDBusMessage reply =
         bus_.call(call, QDBus::Block, static_cast<int>(std::min<long long>(left, CallMs)));
     if (reply.type() == QDBusMessage::ErrorMessage
-        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
         silent_ = true;
+        silentAt_ = Clock::now();
+    }
     return reply;
 }
 
@@ -90,9 +92,13 @@ NetworkManagerDhcp NetworkManagerAnswers::Of(const QString& ifname)
 {
     const std::uint64_t pass = looppass::Current();
     if (pass == 0 || pass != pass_) {
+        // Start-up asks every interface twice before the loop runs: one
+        // silence is enough to wait for there too.
+        const bool justSilent =
+            pass == 0 && silent_ && Clock::now() - silentAt_ < std::chrono::milliseconds(SilentMs);
         pass_ = pass;
         deadline_ = Clock::now() + std::chrono::milliseconds(BudgetMs);
-        silent_ = false;
+        silent_ = justSilent;
         running_.reset();
         answers_.clear();
     }

@@ -34,12 +34,14 @@ std::string DhcpAddressFromOptions(const QVariantMap& options);
 // loop (a refresh looks up every interface's DHCP server twice) shares them,
 // and all the waits of one pass together stay within `BudgetMs`: a
 // NetworkManager that does not answer holds the window up once per pass, and
-// not for long. Outside the event loop nothing is shared, and each question
-// has its own budget.
+// not for long. Outside the event loop (start-up) nothing is shared and each
+// question has its own budget, but a NetworkManager that has just failed to
+// answer is not waited for again within `SilentMs`.
 class NetworkManagerAnswers {
 public:
     static constexpr int BudgetMs = 250;
     static constexpr int CallMs = 200;
+    static constexpr int SilentMs = 1000;
 
     explicit NetworkManagerAnswers(const QDBusConnection& bus);
 
@@ -59,6 +61,7 @@ private:
     std::uint64_t pass_ = 0; // the pass the answers are of; 0 for none
     Clock::time_point deadline_;
     bool silent_ = false;         // a call found no answer in time this pass
+    Clock::time_point silentAt_;  // when a call last found no answer in time
     std::optional<bool> running_; // NetworkManager is on the bus
     QHash<QString, NetworkManagerDhcp> answers_;
 };
