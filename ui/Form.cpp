@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "Form1.h"
 #include "Twips.h"
 #include "platform/WindowStyle.h"
 
@@ -63,7 +64,7 @@ void Form::showEvent(QShowEvent* event)
 {
     SetSkipTaskbar(this);
     if (windowType() == Qt::Dialog)
-        SetOwner(this, Owner());
+        SetOwner(this, Form1::IfLoaded());
     if (!windowFlags().testFlag(Qt::FramelessWindowHint))
         SetFixedFrame(this);
     QWidget::showEvent(event);

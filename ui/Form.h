@@ -33,14 +33,12 @@ public:
 
     // Flags of a fixed dialog frame: title bar and close box only.
     static Qt::WindowFlags FixedDialog();
-    // The same for a dialog that belongs to the main window (Owner()).
+    // The same for a dialog that belongs to the main window.
     static Qt::WindowFlags OwnedDialog();
     // The font of the windows and their controls.
     static QFont WindowFont();
 
 protected:
-    // The window this one belongs to as a dialog, if any.
-    virtual QWidget* Owner() { return nullptr; }
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;

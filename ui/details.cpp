@@ -71,8 +71,3 @@ void details::closeEvent(QCloseEvent* event)
     event->ignore();
     cbtn_Click();
 }
-
-QWidget* details::Owner()
-{
-    return Form1::IfLoaded();
-}

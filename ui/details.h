@@ -30,7 +30,6 @@ public:
     void cbtn_Click();
 
 protected:
-    QWidget* Owner() override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,7 +1,6 @@
 #include "frmAbout.h"
 
 #include "App.h"
-#include "Form1.h"
 #include "Module1.h"
 #include "Twips.h"
 
@@ -97,9 +96,4 @@ void frmAbout::closeEvent(QCloseEvent* event)
 {
     event->accept();
     UnloadLater();
-}
-
-QWidget* frmAbout::Owner()
-{
-    return Form1::IfLoaded();
 }

@@ -28,7 +28,6 @@ public:
     void cmdOK_Click();
 
 protected:
-    QWidget* Owner() override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

@@ -140,8 +140,3 @@ void settings::SaveDisplayMode()
 {
     SettingsFile::WriteRecord(SettingsFile::InProgramFolder(QStringLiteral("config.ini")), Text2.text());
 }
-
-QWidget* settings::Owner()
-{
-    return Form1::IfLoaded();
-}

@@ -48,7 +48,6 @@ public:
     void apbtn_Click();
 
 protected:
-    QWidget* Owner() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
